@@ -1,0 +1,68 @@
+// Carves the sound effects out of the game's sound archive: run in the game
+// directory, it writes every sound found in sfx.res to SFX/soundNNN.wav.
+
+#include <string_view>
+
+#include "carve/file_counter.h"
+#include "carve/scanner.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr const char* archive_name = "sfx.res";
+constexpr const char* output_directory = "SFX";
+
+constexpr std::string_view missing_archive_message =
+    "No SFX.RES found. Terminating...";
+constexpr std::string_view unreadable_archive_message =
+    "SFX.RES can not be read. Terminating...";
+constexpr std::string_view destination_message =
+    "Destination file can not be created. Terminating...";
+
+constexpr int exit_success = 0;
+constexpr int exit_failure = 1;
+
+[[noreturn]] void fatal(std::string_view message) {
+  platform::console_write("\n");
+  platform::console_write(message);
+  platform::console_write("\n");
+  platform::exit_process(exit_failure);
+}
+
+}  // namespace
+
+int main() {
+  file_counter counter;
+  platform::archive_file archive;
+  platform::output_file output;
+
+  if (!archive.open(archive_name)) fatal(missing_archive_message);
+  // Fails when SFX is left from an earlier run, which is the normal case;
+  // entering it below is what must work.
+  (void)platform::make_directory(output_directory);
+  platform::console_write("           \n");
+  // Never carve into the game directory itself.
+  if (!platform::change_directory(output_directory)) {
+    fatal(destination_message);
+  }
+  platform::console_write("Extracting in progress... ");
+  platform::console_flush();
+
+  switch (carve_archive(archive, output, counter)) {
+    case carve_status::done:
+      break;
+    case carve_status::create_failed:
+      fatal(destination_message);
+    case carve_status::read_failed:
+      // Keeps what was carved so far; the run fails on the read error.
+      (void)output.close();
+      fatal(unreadable_archive_message);
+  }
+
+  // Only the output's close matters from here: the files are written.
+  (void)platform::change_directory("..");
+  if (!output.close()) fatal(destination_message);
+  platform::console_write("Done!\n");
+  archive.close();
+  platform::exit_process(exit_success);
+}

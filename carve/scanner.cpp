@@ -1,0 +1,150 @@
+#include "carve/scanner.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Blocks this size stay in the core's cache between the read, the scan and
+// the write; larger ones measured slower.
+constexpr std::size_t block_size = 64 * 1024;
+
+constexpr unsigned char signature[] = {'R', 'I', 'F', 'F'};
+constexpr int signature_size = 4;
+
+// In sparse data the scan jumps from one 'R' to the next. Once 'R's come
+// closer than this on average, a search for the whole signature is cheaper.
+constexpr std::size_t dense_gap = 32;
+constexpr std::size_t dense_min_hits = 64;
+
+bool is_signature_byte(unsigned char byte) {
+  return byte == 'R' || byte == 'I' || byte == 'F';
+}
+
+// The first full signature in [pos, end), or end. Eight positions are tested
+// at once: a lane of `diff` is zero where all four bytes match.
+std::size_t find_signature(const unsigned char* data, std::size_t pos,
+                           std::size_t end) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = ones * 0x80;
+  while (pos + 8 + signature_size - 1 <= end) {
+    std::uint64_t word[signature_size];
+    for (int i = 0; i < signature_size; ++i) {
+      std::memcpy(&word[i], data + pos + i, sizeof word[i]);
+    }
+    const std::uint64_t diff =
+        (word[0] ^ (ones * 'R')) | (word[1] ^ (ones * 'I')) |
+        (word[2] ^ (ones * 'F')) | (word[3] ^ (ones * 'F'));
+    // Never misses a zero lane; the byte loop below finds which one it is.
+    if (((diff - ones) & ~diff & highs) != 0) break;
+    pos += 8;
+  }
+  for (; pos + signature_size <= end; ++pos) {
+    if (std::memcmp(data + pos, signature, signature_size) == 0) return pos;
+  }
+  return end;
+}
+
+// The signature matcher. Its state is how many signature bytes have been
+// matched. A byte that breaks a match is not looked at again, and the byte
+// after a complete signature is never compared: it starts the new file.
+class matcher {
+ public:
+  void start_block() {
+    dense_ = false;
+    hits_ = 0;
+  }
+
+  // The index in [pos, end) of the first byte that follows a complete
+  // signature, or end, with the state carried over to the next block.
+  std::size_t find_switch(const unsigned char* data, std::size_t pos,
+                          std::size_t end);
+
+ private:
+  void step(unsigned char byte) {
+    state_ = byte == signature[state_] ? state_ + 1 : 0;
+  }
+
+  int state_ = 0;
+  bool dense_ = false;
+  std::size_t hits_ = 0;
+};
+
+std::size_t matcher::find_switch(const unsigned char* data, std::size_t pos,
+                                 std::size_t end) {
+  for (;;) {
+    // A match under way is followed byte by byte; it lasts at most 4 bytes.
+    while (state_ != 0) {
+      if (pos == end) return end;
+      if (state_ == signature_size) {
+        state_ = 0;
+        return pos;
+      }
+      step(data[pos++]);
+    }
+    if (pos == end) return end;
+    // In state 0, every byte before the next 'R' leaves the state at 0.
+    if (!dense_) {
+      const void* found = std::memchr(data + pos, 'R', end - pos);
+      if (found == nullptr) return end;
+      const auto at = static_cast<std::size_t>(
+          static_cast<const unsigned char*>(found) - data);
+      if (++hits_ >= dense_min_hits && at < hits_ * dense_gap) dense_ = true;
+      state_ = 1;
+      pos = at + 1;
+      continue;
+    }
+    // No signature starts before `at`, so no file can start before it
+    // either; the matcher's state there is found by replaying the bytes
+    // since the last one that is not 'R', 'I' or 'F', which always leaves
+    // it at 0.
+    const std::size_t at = find_signature(data, pos, end);
+    std::size_t from = at;
+    while (from > pos && is_signature_byte(data[from - 1])) --from;
+    for (; from < at; ++from) step(data[from]);
+    if (at == end) return end;
+    step(data[at]);
+    pos = at + 1;
+  }
+}
+
+[[nodiscard]] bool start_next_file(file_sink& output, file_counter& counter) {
+  const std::string name = counter.make_output_name();
+  if (!counter.at_first() && !output.close()) return false;
+  counter.advance_counter();
+  if (!output.create(name)) return false;
+  output.write(signature, signature_size);
+  return true;
+}
+
+}  // namespace
+
+carve_status carve_archive(byte_source& archive, file_sink& output,
+                           file_counter& counter) {
+  std::vector<unsigned char> block(block_size);
+  matcher signatures;
+  bool output_open = false;
+  const auto write_span = [&](std::size_t from, std::size_t to) {
+    if (output_open && from < to) output.write(block.data() + from, to - from);
+  };
+  for (;;) {
+    const std::ptrdiff_t got = archive.read(block.data(), block.size());
+    if (got < 0) return carve_status::read_failed;
+    if (got == 0) return carve_status::done;
+    const auto end = static_cast<std::size_t>(got);
+    signatures.start_block();
+    std::size_t span_start = 0;
+    std::size_t pos = 0;
+    for (;;) {
+      const std::size_t at = signatures.find_switch(block.data(), pos, end);
+      if (at == end) break;
+      write_span(span_start, at);
+      if (!start_next_file(output, counter)) return carve_status::create_failed;
+      output_open = true;
+      span_start = at;
+      pos = at + 1;
+    }
+    write_span(span_start, end);
+  }
+}

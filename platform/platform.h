@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "carve/streams.h"
+
+// Every operating-system service the tool uses. Files are always opened in
+// binary mode; the console keeps the system's text mode, so on Windows each
+// newline reaches it as a carriage return and a line feed.
+namespace platform {
+
+// An OS file handle: a descriptor on POSIX, a HANDLE on Windows.
+using native_handle = std::intptr_t;
+constexpr native_handle no_handle = -1;
+
+// The archive, read front to back.
+class archive_file final : public byte_source {
+ public:
+  archive_file() = default;
+  archive_file(const archive_file&) = delete;
+  archive_file& operator=(const archive_file&) = delete;
+  ~archive_file() override { close(); }
+
+  // Opens `name` for reading if it is an existing regular file; never
+  // creates it. Names match regardless of ASCII case: where the file system
+  // tells case apart and `name` itself is absent, the first entry in byte
+  // order that equals it ignoring case is opened. Returns false if nothing
+  // suitable opens.
+  [[nodiscard]] bool open(const char* name);
+  // Returns the count of bytes read, 0 at the end, -1 on a read error.
+  [[nodiscard]] std::ptrdiff_t read(unsigned char* buffer,
+                                    std::size_t capacity) override;
+  void close();
+
+ private:
+  native_handle handle_ = no_handle;
+};
+
+// One output file at a time, written through a buffer.
+class output_file final : public file_sink {
+ public:
+  output_file() = default;
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+  ~output_file() override { (void)close(); }
+
+  // Creates or empties `name`; returns false if it cannot.
+  [[nodiscard]] bool create(const std::string& name) override;
+  void write(const unsigned char* data, std::size_t size) override;
+  // Returns false if a write failed, the buffer could not be written out or
+  // the close itself failed. The next file starts clean either way.
+  [[nodiscard]] bool close() override;
+
+ private:
+  void write_through(const unsigned char* data, std::size_t size);
+
+  native_handle handle_ = no_handle;
+  bool failed_ = false;
+  std::vector<unsigned char> buffer_;
+  std::size_t buffered_ = 0;
+};
+
+// Makes a directory; returns false if it cannot (also if it exists).
+[[nodiscard]] bool make_directory(const char* name);
+// Makes `name` the current directory; returns false if it cannot.
+[[nodiscard]] bool change_directory(const char* name);
+
+// Writes text to standard output through its buffer. Failures are ignored:
+// the console is where failures would be reported.
+void console_write(std::string_view text);
+// Sends what is buffered to the console now.
+void console_flush();
+// True when standard output is a terminal that expects UTF-8.
+[[nodiscard]] bool console_expects_utf8();
+
+// Flushes the console and ends the process with `status`.
+[[noreturn]] void exit_process(int status);
+
+}  // namespace platform

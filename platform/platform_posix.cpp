@@ -1,0 +1,136 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "platform/native.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+bool equal_ignoring_ascii_case(const char* a, const char* b) {
+  const auto lower = [](unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+  };
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (lower(static_cast<unsigned char>(*a)) !=
+        lower(static_cast<unsigned char>(*b))) {
+      return false;
+    }
+  }
+  return *a == *b;
+}
+
+// The first entry of the current directory, in byte order, whose name
+// equals `name` ignoring ASCII case; empty if there is none. Directory
+// order is arbitrary, so byte order keeps the choice the same on every run.
+std::string find_ignoring_case(const char* name) {
+  std::string best;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return best;
+  while (const dirent* entry = readdir(dir)) {
+    if (equal_ignoring_ascii_case(entry->d_name, name) &&
+        (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0)) {
+      best = entry->d_name;
+    }
+  }
+  closedir(dir);
+  return best;
+}
+
+int open_regular(const char* name) {
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; such a
+  // file is turned away below anyway.
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+namespace native {
+
+native_handle open_for_reading(const char* name) {
+  int fd = open_regular(name);
+  if (fd < 0 && errno == ENOENT) {
+    const std::string other = find_ignoring_case(name);
+    if (!other.empty()) fd = open_regular(other.c_str());
+  }
+  if (fd < 0) return no_handle;
+  // Only a hint for read-ahead; the read works the same without it.
+  (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return fd;
+}
+
+std::ptrdiff_t read(native_handle file, unsigned char* buffer,
+                    std::size_t capacity) {
+  if (capacity > SSIZE_MAX) capacity = SSIZE_MAX;
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(file), buffer, capacity);
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+native_handle create_for_writing(const char* name) {
+  const int fd =
+      ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  return fd < 0 ? no_handle : fd;
+}
+
+bool write_all(native_handle file, const unsigned char* data,
+               std::size_t size) {
+  while (size > 0) {
+    const std::size_t chunk = size > SSIZE_MAX ? SSIZE_MAX : size;
+    const ssize_t put = ::write(static_cast<int>(file), data, chunk);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool close(native_handle file) {
+  // Not retried on EINTR: on Linux the descriptor is already gone then.
+  return ::close(static_cast<int>(file)) == 0;
+}
+
+}  // namespace native
+
+bool make_directory(const char* name) { return ::mkdir(name, 0777) == 0; }
+
+bool change_directory(const char* name) { return ::chdir(name) == 0; }
+
+bool console_expects_utf8() {
+  if (isatty(STDOUT_FILENO) != 1) return false;
+  // Reads the user's locale without making it the process's own.
+  const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (user == static_cast<locale_t>(0)) return false;
+  const char* codeset = nl_langinfo_l(CODESET, user);
+  const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
+                                           std::strcmp(codeset, "utf8") == 0);
+  freelocale(user);
+  return utf8;
+}
+
+}  // namespace platform

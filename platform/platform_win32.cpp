@@ -1,0 +1,91 @@
+#include <windows.h>
+
+#include <climits>
+
+#include "platform/native.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+HANDLE to_handle(native_handle file) { return reinterpret_cast<HANDLE>(file); }
+
+native_handle from_handle(HANDLE file) {
+  return file == INVALID_HANDLE_VALUE ? no_handle
+                                      : reinterpret_cast<native_handle>(file);
+}
+
+// One call moves at most this much; ReadFile and WriteFile count in DWORDs.
+constexpr std::size_t max_transfer = 1u << 30;
+
+}  // namespace
+
+namespace native {
+
+// Windows matches names regardless of case by itself.
+native_handle open_for_reading(const char* name) {
+  const HANDLE file = CreateFileA(
+      name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return no_handle;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(file) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(file);
+    return no_handle;
+  }
+  return from_handle(file);
+}
+
+std::ptrdiff_t read(native_handle file, unsigned char* buffer,
+                    std::size_t capacity) {
+  DWORD got = 0;
+  const DWORD want =
+      static_cast<DWORD>(capacity > max_transfer ? max_transfer : capacity);
+  if (!ReadFile(to_handle(file), buffer, want, &got, nullptr)) return -1;
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+native_handle create_for_writing(const char* name) {
+  return from_handle(CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr));
+}
+
+bool write_all(native_handle file, const unsigned char* data,
+               std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk =
+        static_cast<DWORD>(size > max_transfer ? max_transfer : size);
+    DWORD put = 0;
+    if (!WriteFile(to_handle(file), data, chunk, &put, nullptr) || put == 0) {
+      return false;
+    }
+    data += put;
+    size -= put;
+  }
+  return true;
+}
+
+bool close(native_handle file) { return CloseHandle(to_handle(file)) != 0; }
+
+}  // namespace native
+
+bool make_directory(const char* name) {
+  return CreateDirectoryA(name, nullptr) != 0;
+}
+
+bool change_directory(const char* name) {
+  return SetCurrentDirectoryA(name) != 0;
+}
+
+bool console_expects_utf8() {
+  DWORD mode = 0;
+  // GetConsoleMode fails when standard output is a file or a pipe.
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0 &&
+         GetConsoleOutputCP() == CP_UTF8;
+}
+
+}  // namespace platform

@@ -1,0 +1,261 @@
+// The built tool, run in a fresh directory per case: its console bytes, its
+// exit status and every file it leaves behind.
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/runner.h"
+#include "tests/support/fake_streams.h"
+
+namespace {
+
+using names = std::vector<std::string>;
+
+constexpr const char* blank_line = "           \n";
+constexpr const char* progress = "Extracting in progress... ";
+constexpr const char* missing = "\nNo SFX.RES found. Terminating...\n";
+constexpr const char* destination =
+    "\nDestination file can not be created. Terminating...\n";
+constexpr const char* unreadable = "\nSFX.RES can not be read. Terminating...\n";
+
+// The console text as the platform delivers it.
+std::string console(const std::string& text) {
+  if (!setup.windows()) return text;
+  std::string crlf;
+  for (const char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
+std::string completed_run() {
+  return console(std::string(blank_line) + progress + "Done!\n");
+}
+
+std::string failed_scan(const char* message) {
+  return console(std::string(blank_line) + progress + message);
+}
+
+// Every file in SFX, checked against the byte-at-a-time model.
+void expect_carved(const scratch_directory& game, const std::string& archive) {
+  const auto expected = model_carve(archive);
+  names expected_names;
+  for (const auto& file : expected) expected_names.push_back(file.name);
+  ASSERT_EQ(list_directory(game / "SFX"), expected_names);
+  for (const auto& file : expected) {
+    EXPECT_EQ(read_file(game / ("SFX/" + file.name)), file.bytes) << file.name;
+  }
+}
+
+void make_sample(const std::string& path, const char* size, const char* seed) {
+  const std::string command =
+      setup.make_archive + " " + size + " " + seed + " '" + path + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(run, without_an_archive_creates_nothing) {
+  scratch_directory game;
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_EQ(run.output, console(missing));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(list_directory(game.path()), names{});
+}
+
+TEST(run, archive_that_is_a_directory_counts_as_missing) {
+  scratch_directory game;
+  ASSERT_EQ(mkdir((game / "sfx.res").c_str(), 0755), 0);
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_EQ(run.output, console(missing));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(list_directory(game.path()), names{"sfx.res/"});
+}
+
+TEST(run, empty_archive_makes_an_empty_sfx) {
+  scratch_directory game;
+  write_file(game / "sfx.res", "");
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_EQ(run.output, completed_run());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(list_directory(game.path()), (names{"SFX/", "sfx.res"}));
+  EXPECT_EQ(list_directory(game / "SFX"), names{});
+}
+
+TEST(run, carves_sounds_exactly_and_ignores_arguments) {
+  const std::string archive = with_nuls("junk\r\n\x1a\0RIFFabc\n\r\x1aRIFFdef\r\n");
+  for (const names& args : {names{}, names{"--help", "other.res", "/?"}}) {
+    scratch_directory game;
+    write_file(game / "sfx.res", archive);
+    run_options options;
+    options.args = args;
+    const run_result run = run_tool(game.path(), options);
+    EXPECT_EQ(run.output, completed_run());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFabc\n\r\x1aRIFF");
+    EXPECT_EQ(read_file(game / "SFX/sound002.wav"), "RIFFdef\r\n");
+    EXPECT_EQ(list_directory(game.path()), (names{"SFX/", "sfx.res"}));
+  }
+}
+
+// The sample archive that `make demo` carves: every sound comes out whole,
+// a WAV whose own length fits inside its file.
+TEST(run, carves_the_sample_archive_into_whole_wavs) {
+  scratch_directory game;
+  make_sample(game / "sfx.res", "3M", "5");
+  const std::string archive = read_file(game / "sfx.res");
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_EQ(run.output, completed_run());
+  EXPECT_EQ(run.status, 0);
+  expect_carved(game, archive);
+  const names sounds = list_directory(game / "SFX");
+  EXPECT_GE(sounds.size(), 10u);
+  for (const std::string& name : sounds) {
+    const std::string wav = read_file(game / ("SFX/" + name));
+    ASSERT_GE(wav.size(), 44u) << name;
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ") << name;
+    std::uint32_t riff_size = 0;
+    std::memcpy(&riff_size, wav.data() + 4, 4);
+    EXPECT_LE(riff_size + 8u, wav.size()) << name;
+  }
+}
+
+TEST(run, second_run_replaces_files_of_the_same_name) {
+  scratch_directory game;
+  write_file(game / "sfx.res", "RIFFnew");
+  ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
+  write_file(game / "SFX/sound001.wav", "an older and much longer sound");
+  write_file(game / "SFX/sound002.wav", "left from another archive");
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_EQ(run.output, completed_run());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFnew");
+  EXPECT_EQ(read_file(game / "SFX/sound002.wav"), "left from another archive");
+}
+
+TEST(run, finds_the_archive_in_any_letter_case) {
+  const struct {
+    names present;
+    const char* opened;
+  } rows[] = {
+      {{"SFX.RES"}, "SFX.RES"},
+      {{"Sfx.Res"}, "Sfx.Res"},
+      {{"sfx.res", "SFX.RES"}, "sfx.res"},
+      {{"sfx.reS", "Sfx.res"}, "Sfx.res"},  // the first in byte order
+  };
+  for (const auto& row : rows) {
+    // A case-blind file system holds only one of the names.
+    if (setup.windows() && row.present.size() > 1) continue;
+    scratch_directory game;
+    for (const std::string& name : row.present) {
+      write_file(game / name, "RIFF" + name);
+    }
+    const run_result run = run_tool(game.path(), {});
+    EXPECT_EQ(run.output, completed_run()) << row.opened;
+    EXPECT_EQ(run.status, 0) << row.opened;
+    EXPECT_EQ(read_file(game / "SFX/sound001.wav"),
+              std::string("RIFF") + row.opened);
+  }
+}
+
+TEST(run, output_file_that_cannot_be_created_stops_the_run) {
+  scratch_directory game;
+  write_file(game / "sfx.res", "RIFFaRIFFbRIFFc");
+  ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((game / "SFX/sound002.wav").c_str(), 0755), 0);
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_EQ(run.output, failed_scan(destination));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(list_directory(game / "SFX"),
+            (names{"sound001.wav", "sound002.wav/"}));
+  EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFaRIFF");
+}
+
+TEST(run, never_carves_into_the_game_directory) {
+  scratch_directory game;
+  write_file(game / "sfx.res", "RIFFabc");
+  write_file(game / "SFX", "a file in the way");
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_EQ(run.output, console(std::string(blank_line) + destination));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(list_directory(game.path()), (names{"SFX", "sfx.res"}));
+  EXPECT_EQ(read_file(game / "SFX"), "a file in the way");
+}
+
+// A file-size limit makes writes fail as a full disk does.
+TEST(run, full_disk_is_reported_mid_run_and_on_the_last_file) {
+  if (setup.windows()) GTEST_SKIP() << "Windows has no file-size limit";
+  const std::string big(5000, 'x');
+  const struct {
+    const char* what;
+    std::string archive;
+    names left;
+  } rows[] = {
+      {"on the last file", "RIFFsmall" "RIFF" + big, {"sound001.wav",
+                                                      "sound002.wav"}},
+      {"mid-run", "RIFF" + big + "RIFFsmall", {"sound001.wav"}},
+  };
+  for (const auto& row : rows) {
+    scratch_directory game;
+    write_file(game / "sfx.res", row.archive);
+    run_options options;
+    options.file_size_limit = 1000;
+    const run_result run = run_tool(game.path(), options);
+    EXPECT_EQ(run.output, failed_scan(destination)) << row.what;
+    EXPECT_EQ(run.status, 1) << row.what;
+    EXPECT_EQ(list_directory(game / "SFX"), row.left) << row.what;
+  }
+}
+
+TEST(run, read_error_is_not_the_end_of_the_archive) {
+  if (setup.windows()) GTEST_SKIP() << "Windows has no /proc/self/mem";
+  scratch_directory game;
+  // A regular file to stat, whose first read fails.
+  ASSERT_EQ(symlink("/proc/self/mem", (game / "sfx.res").c_str()), 0);
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_EQ(run.output, failed_scan(unreadable));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(list_directory(game / "SFX"), names{});
+}
+
+std::string absolute(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+}
+
+}  // namespace
+
+// Takes --tool=PATH, --make-archive=PATH and --launcher=WORD (repeatable).
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&](const char* flag) -> const char* {
+      const std::size_t size = std::strlen(flag);
+      return arg.compare(0, size, flag) == 0 ? argv[i] + size : nullptr;
+    };
+    if (const char* tool = value("--tool=")) {
+      setup.tool = absolute(tool);
+    } else if (const char* maker = value("--make-archive=")) {
+      setup.make_archive = absolute(maker);
+    } else if (const char* word = value("--launcher=")) {
+      setup.launcher.push_back(word);
+    } else {
+      std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if (setup.tool.empty() || setup.make_archive.empty()) {
+    std::fprintf(stderr, "usage: e2e_tests --tool=PATH --make-archive=PATH "
+                         "[--launcher=WORD ...]\n");
+    return 2;
+  }
+  return RUN_ALL_TESTS();
+}

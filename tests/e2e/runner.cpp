@@ -1,0 +1,176 @@
+#include "tests/e2e/runner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+tool_setup setup;
+
+namespace {
+
+std::string temporary_root() {
+  const char* root = std::getenv("TMPDIR");
+  return root != nullptr && *root != '\0' ? root : "/tmp";
+}
+
+[[noreturn]] void child_fails(const char* what) {
+  std::perror(what);
+  _exit(127);
+}
+
+// In the child: everything a case asks for, then the tool itself.
+[[noreturn]] void start_tool(const std::string& directory,
+                             const run_options& options) {
+  if (chdir(directory.c_str()) != 0) child_fails("chdir");
+  if (options.file_size_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                       static_cast<rlim_t>(options.file_size_limit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) child_fails("setrlimit");
+    // Without this the kernel kills the process; ignored, the write fails
+    // with an error as on a full disk.
+    signal(SIGXFSZ, SIG_IGN);
+  }
+  if (options.open_files_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.open_files_limit),
+                       static_cast<rlim_t>(options.open_files_limit)};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) child_fails("setrlimit");
+  }
+  for (const std::string& variable : options.env) {
+    putenv(const_cast<char*>(variable.c_str()));
+  }
+  std::vector<std::string> words = setup.launcher;
+  words.push_back(setup.tool);
+  words.insert(words.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  child_fails(argv[0]);
+}
+
+int wait_status(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+run_result run_on_terminal(const std::string& directory,
+                           const run_options& options) {
+  termios mode{};
+  cfmakeraw(&mode);  // bytes as the tool wrote them: no newline translation
+  winsize size{24, 80, 0, 0};
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, &mode, &size);
+  if (child < 0) throw std::runtime_error("forkpty failed");
+  if (child == 0) start_tool(directory, options);
+  run_result result;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      result.output.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the tool has closed its side
+    }
+  }
+  close(terminal);
+  result.status = wait_status(child);
+  return result;
+}
+
+}  // namespace
+
+run_result run_tool(const std::string& directory, const run_options& options) {
+  if (options.terminal) return run_on_terminal(directory, options);
+  // Output goes to a file, not a pipe: Wine's helper processes inherit the
+  // tool's output and would hold a pipe open long after the tool is gone.
+  std::string capture = temporary_root() + "/tool-output-XXXXXX";
+  const int out = mkstemp(capture.data());
+  if (out < 0) throw std::runtime_error("mkstemp failed");
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, STDIN_FILENO) < 0 ||
+        dup2(out, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0) {
+      child_fails("dup2");
+    }
+    start_tool(directory, options);
+  }
+  close(out);
+  run_result result;
+  result.status = wait_status(child);
+  result.output = read_file(capture);
+  unlink(capture.c_str());
+  return result;
+}
+
+scratch_directory::scratch_directory() {
+  std::string pattern = temporary_root() + "/quorvandelish-e2e-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  path_ = pattern;
+}
+
+scratch_directory::~scratch_directory() {
+  // Cases may leave directories without write permission behind.
+  const auto allow = [](const char* path, const struct stat* info, int type,
+                        FTW*) {
+    if (type == FTW_D || type == FTW_DNR) chmod(path, info->st_mode | S_IRWXU);
+    return 0;
+  };
+  const auto remove_one = [](const char* path, const struct stat*, int,
+                             FTW*) { return remove(path); };
+  nftw(path_.c_str(), allow, 16, FTW_PHYS);
+  nftw(path_.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path);
+  return {std::istreambuf_iterator<char>(file),
+          std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> list_directory(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    const bool is_dir =
+        lstat((path + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    names.push_back(is_dir ? name + "/" : name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs the built tool as a user would, in a directory of its own, and
+// collects what it printed and how it ended.
+
+struct tool_setup {
+  std::string tool;                   // the binary under test
+  std::vector<std::string> launcher;  // e.g. {"wine"} for the Windows build
+  std::string make_archive;           // the sample-archive generator
+  bool windows() const { return !launcher.empty(); }
+};
+extern tool_setup setup;
+
+struct run_options {
+  std::vector<std::string> args;
+  long file_size_limit = -1;   // bytes; writes past it fail as on a full disk
+  long open_files_limit = -1;  // descriptors the tool may hold
+  bool terminal = false;       // standard output is a pseudo-terminal
+  std::vector<std::string> env;  // NAME=VALUE added to the environment
+};
+
+struct run_result {
+  int status = -1;     // exit status, or -1 if it did not exit normally
+  std::string output;  // standard output, byte for byte
+};
+
+run_result run_tool(const std::string& directory, const run_options& options);
+
+// A fresh directory, removed with everything in it when this goes.
+class scratch_directory {
+ public:
+  scratch_directory();
+  ~scratch_directory();
+  scratch_directory(const scratch_directory&) = delete;
+  scratch_directory& operator=(const scratch_directory&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const {
+    return path_ + "/" + name;
+  }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+// The names in a directory, sorted; directories end in '/'.
+std::vector<std::string> list_directory(const std::string& path);

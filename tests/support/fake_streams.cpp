@@ -1,0 +1,61 @@
+#include "tests/support/fake_streams.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "carve/file_counter.h"
+
+std::ptrdiff_t memory_archive::read(unsigned char* buffer,
+                                    std::size_t capacity) {
+  const std::size_t size =
+      std::min({capacity, block_, bytes_.size() - offset_});
+  if (fail_at_ != never && offset_ + size > fail_at_) return -1;
+  std::memcpy(buffer, bytes_.data() + offset_, size);
+  offset_ += size;
+  return static_cast<std::ptrdiff_t>(size);
+}
+
+bool fake_output::create(const std::string& name) {
+  if (open_files != 0) return false;
+  if (++creates_ == fail_create) return false;
+  files.push_back({name, "", false});
+  open_files = 1;
+  write_failed_ = false;
+  return true;
+}
+
+void fake_output::write(const unsigned char* data, std::size_t size) {
+  if (open_files == 0 || write_failed_) return;
+  if (fail_write_after != 0 && ++writes_ > fail_write_after) {
+    write_failed_ = true;
+    return;
+  }
+  files.back().bytes.append(reinterpret_cast<const char*>(data), size);
+}
+
+bool fake_output::close() {
+  if (open_files == 0) return true;
+  open_files = 0;
+  files.back().closed = true;
+  const bool ok = !write_failed_ && ++closes_ != fail_close;
+  write_failed_ = false;
+  return ok;
+}
+
+std::vector<fake_output::file> model_carve(const std::string& archive) {
+  static const char signature[] = "RIFF";
+  std::vector<fake_output::file> files;
+  file_counter counter;
+  int state = 0;
+  for (const char byte : archive) {
+    if (state == 4) {
+      files.push_back({counter.make_output_name(), signature, false});
+      counter.advance_counter();
+      state = 0;
+    } else {
+      state = byte == signature[state] ? state + 1 : 0;
+    }
+    if (!files.empty()) files.back().bytes += byte;
+  }
+  return files;
+}

@@ -1,0 +1,220 @@
+// Writes a synthetic sound archive, the same bytes for the same arguments:
+// a header, then short WAV sounds with junk records between them, as a game
+// archive holds them. With --dense, every byte of it is 'R' half of the
+// time: the hardest input for the scanner.
+//
+//   make_archive [--dense] SIZE SEED OUT
+//
+// SIZE is in bytes, or with a K, M or G suffix (binary units).
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t sample_rate = 22050;
+constexpr std::uint64_t smallest_sound = 2 * 1024;
+constexpr std::uint64_t largest_sound = 2 * 1024 * 1024;
+constexpr std::uint64_t largest_junk = 4096;
+
+// splitmix64: fixed arithmetic, so every platform writes the same archive.
+class random_bits {
+ public:
+  explicit random_bits(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    state_ += 0x9e3779b97f4a7c15u;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
+  }
+  std::uint64_t below(std::uint64_t limit) { return next() % limit; }
+  std::uint64_t between(std::uint64_t low, std::uint64_t high) {
+    return low + below(high - low + 1);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+void put_u16(std::vector<unsigned char>& out, std::uint32_t value) {
+  out.push_back(static_cast<unsigned char>(value));
+  out.push_back(static_cast<unsigned char>(value >> 8));
+}
+
+void put_u32(std::vector<unsigned char>& out, std::uint32_t value) {
+  put_u16(out, value & 0xffff);
+  put_u16(out, value >> 16);
+}
+
+void put_text(std::vector<unsigned char>& out, const char* text) {
+  out.insert(out.end(), text, text + std::strlen(text));
+}
+
+// A mono 16-bit PCM WAV of `size` bytes: a decaying tone, a falling sweep or
+// a burst of noise, all in integer arithmetic.
+std::vector<unsigned char> make_sound(random_bits& random, std::uint64_t size) {
+  const auto data_size = static_cast<std::uint32_t>((size - 44) & ~1ull);
+  std::vector<unsigned char> out;
+  out.reserve(44 + data_size);
+  put_text(out, "RIFF");
+  put_u32(out, 36 + data_size);
+  put_text(out, "WAVEfmt ");
+  put_u32(out, 16);
+  put_u16(out, 1);  // PCM
+  put_u16(out, 1);  // mono
+  put_u32(out, sample_rate);
+  put_u32(out, sample_rate * 2);
+  put_u16(out, 2);
+  put_u16(out, 16);
+  put_text(out, "data");
+  put_u32(out, data_size);
+
+  const std::uint64_t kind = random.below(3);
+  std::uint64_t step = (random.between(200, 1200) << 32) / sample_rate;
+  std::uint32_t phase = 0;
+  std::int64_t amplitude = 12000;
+  const std::uint32_t samples = data_size / 2;
+  for (std::uint32_t i = 0; i < samples; ++i) {
+    phase += static_cast<std::uint32_t>(step);
+    // A triangle wave from the phase, in -32768..32767.
+    const std::int64_t triangle =
+        (phase < 0x80000000u ? static_cast<std::int64_t>(phase >> 15)
+                             : 0x1ffff - static_cast<std::int64_t>(phase >> 15)) -
+        0x10000;
+    std::int64_t value = kind == 2
+        ? static_cast<std::int64_t>(random.below(65536)) - 32768
+        : triangle / 2;
+    if (kind == 1 && i % 64 == 0) step -= step / 256;
+    value = value * amplitude / 32768;
+    if (i % 256 == 0) amplitude -= amplitude / 64;
+    put_u16(out, static_cast<std::uint32_t>(value) & 0xffff);
+  }
+  out.resize(size, 0);
+  return out;
+}
+
+std::vector<unsigned char> make_junk(random_bits& random, std::uint64_t size,
+                                     bool dense) {
+  std::vector<unsigned char> out(size);
+  for (auto& byte : out) {
+    const std::uint64_t bits = random.next();
+    byte = static_cast<unsigned char>(dense && (bits & 256) ? 'R' : bits);
+  }
+  return out;
+}
+
+// Appends records to the archive file. In an ordinary archive, signatures
+// are only where sounds begin: any other "RIFF" (also across two records)
+// is broken, and each record that comes before a sound ends in a byte that
+// cannot be part of a signature, so that no sound is lost to the scanner.
+class archive_writer {
+ public:
+  archive_writer(std::FILE* file, bool dense) : file_(file), dense_(dense) {}
+
+  void add(std::vector<unsigned char> record, bool is_sound) {
+    if (!dense_) {
+      std::vector<unsigned char> joined(tail_.begin(), tail_.end());
+      joined.insert(joined.end(), record.begin(), record.end());
+      for (std::size_t i = 0; i + 4 <= joined.size(); ++i) {
+        const bool intended = is_sound && i == tail_.size();
+        if (!intended && std::memcmp(&joined[i], "RIFF", 4) == 0) {
+          joined[i + 3] = 'f';
+        }
+      }
+      record.assign(joined.begin() + static_cast<long>(tail_.size()),
+                    joined.end());
+      if (!is_sound && !record.empty()) record.back() = 0;
+      const std::size_t keep = std::min<std::size_t>(3, joined.size());
+      tail_.assign(joined.end() - static_cast<long>(keep), joined.end());
+    }
+    written_ += record.size();
+    ok_ = ok_ && std::fwrite(record.data(), 1, record.size(), file_) ==
+                     record.size();
+  }
+
+  std::uint64_t written() const { return written_; }
+  bool ok() const { return ok_; }
+
+ private:
+  std::FILE* file_;
+  bool dense_;
+  std::vector<unsigned char> tail_;
+  std::uint64_t written_ = 0;
+  bool ok_ = true;
+};
+
+// Sizes spread evenly on a log scale, so small sounds are the most common.
+std::uint64_t pick_sound_size(random_bits& random, std::uint64_t largest) {
+  std::uint64_t size = smallest_sound << random.below(11);
+  size += random.below(size);
+  return std::min(largest, size);
+}
+
+bool parse_size(const char* text, std::uint64_t& size) {
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (end == text) return false;
+  std::uint64_t unit = 1;
+  if (*end == 'K' || *end == 'k') unit = 1ull << 10;
+  if (*end == 'M' || *end == 'm') unit = 1ull << 20;
+  if (*end == 'G' || *end == 'g') unit = 1ull << 30;
+  if (unit != 1) ++end;
+  size = value * unit;
+  return *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int arg = 1;
+  const bool dense = argc > 1 && std::strcmp(argv[1], "--dense") == 0;
+  if (dense) ++arg;
+  std::uint64_t size = 0;
+  std::uint64_t seed = 0;
+  if (argc - arg != 3 || !parse_size(argv[arg], size) ||
+      !parse_size(argv[arg + 1], seed)) {
+    std::fprintf(stderr, "usage: make_archive [--dense] SIZE SEED OUT\n");
+    return 2;
+  }
+  std::FILE* file = std::fopen(argv[arg + 2], "wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "make_archive: cannot create %s\n", argv[arg + 2]);
+    return 1;
+  }
+  random_bits random(seed);
+  archive_writer archive(file, dense);
+  const std::uint64_t largest =
+      std::max(smallest_sound, std::min(largest_sound, size / 16));
+
+  std::vector<unsigned char> header;
+  put_text(header, "SFXRES");
+  const auto junk = make_junk(random, random.between(64, 512), dense);
+  header.insert(header.end(), junk.begin(), junk.end());
+  header.resize(std::min<std::uint64_t>(header.size(), size));
+  archive.add(header, false);
+  while (archive.written() < size) {
+    const std::uint64_t left = size - archive.written();
+    const std::uint64_t sound = pick_sound_size(random, largest);
+    const std::uint64_t gap = random.between(16, largest_junk);
+    if (sound + gap > left) {
+      archive.add(make_junk(random, left, dense), false);
+      break;
+    }
+    std::vector<unsigned char> wav =
+        dense ? make_junk(random, sound, true) : make_sound(random, sound);
+    if (dense) std::memcpy(wav.data(), "RIFF", 4);
+    archive.add(std::move(wav), true);
+    archive.add(make_junk(random, gap, dense), false);
+  }
+  const bool closed = std::fclose(file) == 0;
+  if (!archive.ok() || !closed) {
+    std::fprintf(stderr, "make_archive: cannot write %s\n", argv[arg + 2]);
+    return 1;
+  }
+  return 0;
+}
