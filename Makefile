@@ -21,7 +21,7 @@ test: all
 	ctest --test-dir $(BUILD) --output-on-failure
 
 bench: all
-	$(BUILD)/bench $(BUILD)/bench-data
+	$(BUILD)/bench $(abspath $(BUILD))/quorvandelish $(BUILD)/make_archive $(BUILD)/bench-data
 
 clean:
 	rm -rf $(BUILD)
