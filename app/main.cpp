@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "app/banner.h"
 #include "carve/file_counter.h"
 #include "carve/scanner.h"
 #include "platform/platform.h"
@@ -32,6 +33,7 @@ constexpr int exit_failure = 1;
 }  // namespace
 
 int main() {
+  print_banner();
   file_counter counter;
   platform::archive_file archive;
   platform::output_file output;

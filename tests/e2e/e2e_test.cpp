@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/banner.h"
 #include "tests/e2e/runner.h"
 #include "tests/support/fake_streams.h"
 
@@ -26,11 +27,18 @@ constexpr const char* destination =
     "\nDestination file can not be created. Terminating...\n";
 constexpr const char* unreadable = "\nSFX.RES can not be read. Terminating...\n";
 
-// The console text as the platform delivers it.
+std::string raw_banner() {
+  std::string banner;
+  for (const std::string_view line : banner_lines) banner += line;
+  return banner;
+}
+
+// The console text after the banner, as the platform delivers it.
 std::string console(const std::string& text) {
-  if (!setup.windows()) return text;
+  const std::string all = raw_banner() + text;
+  if (!setup.windows()) return all;
   std::string crlf;
-  for (const char c : text) {
+  for (const char c : all) {
     if (c == '\n') crlf += '\r';
     crlf += c;
   }
@@ -223,6 +231,37 @@ TEST(run, read_error_is_not_the_end_of_the_archive) {
   EXPECT_EQ(run.output, failed_scan(unreadable));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(list_directory(game / "SFX"), names{});
+}
+
+// The frame is drawn in UTF-8 only on a terminal that expects it; through a
+// pipe or a file the bytes stay as they are.
+TEST(run, banner_frame_follows_the_terminal) {
+  if (setup.windows()) {
+    GTEST_SKIP() << "a Windows console's code page is not a pseudo-terminal's";
+  }
+  const struct {
+    const char* what;
+    bool terminal;
+    const char* locale;
+    bool utf8;
+  } rows[] = {
+      {"UTF-8 terminal", true, "LC_ALL=C.UTF-8", true},
+      {"terminal in another encoding", true, "LC_ALL=C", false},
+      {"UTF-8 locale, output to a file", false, "LC_ALL=C.UTF-8", false},
+  };
+  for (const auto& row : rows) {
+    scratch_directory game;
+    run_options options;
+    options.terminal = row.terminal;
+    options.env = {row.locale};
+    const run_result run = run_tool(game.path(), options);
+    std::string banner;
+    for (const std::string_view line : banner_lines) {
+      banner += row.utf8 ? frame_as_utf8(line) : std::string(line);
+    }
+    EXPECT_EQ(run.output, banner + missing) << row.what;
+    EXPECT_EQ(run.status, 1) << row.what;
+  }
 }
 
 std::string absolute(const std::string& path) {

@@ -1,0 +1,76 @@
+#include "app/banner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr char vertical = '\xB3';
+
+std::string content(std::string_view line) {
+  return std::string(line.substr(1, 40));
+}
+
+TEST(banner, every_box_line_is_43_bytes_with_its_frame_in_place) {
+  const struct {
+    int entry;
+    char first, fill, last;
+  } frames[] = {
+      {2, '\xDA', '\xC4', '\xBF'}, {4, '\xC3', '\xC4', '\xB4'},
+      {10, '\xC3', '\xC4', '\xB4'}, {12, '\xC0', '\xC4', '\xD9'},
+  };
+  EXPECT_EQ(banner_lines[0], "\n\n");
+  std::size_t total = banner_lines[0].size();
+  for (std::size_t i = 1; i < banner_lines.size(); ++i) {
+    const std::string_view line = banner_lines[i];
+    total += line.size();
+    ASSERT_EQ(line.size(), 43u) << "entry " << i + 1;
+    EXPECT_EQ(line[42], '\n') << "entry " << i + 1;
+    char first = vertical, last = vertical;
+    for (const auto& frame : frames) {
+      if (frame.entry == static_cast<int>(i) + 1) {
+        first = frame.first;
+        last = frame.last;
+        EXPECT_EQ(content(line), std::string(40, frame.fill)) << frame.entry;
+      }
+    }
+    EXPECT_EQ(line[0], first) << "entry " << i + 1;
+    EXPECT_EQ(line[41], last) << "entry " << i + 1;
+  }
+  EXPECT_EQ(total, 475u);
+  EXPECT_EQ(banner_lines[3], banner_lines[9]);
+}
+
+TEST(banner, fixed_lines_are_exact_and_free_text_is_centred) {
+  EXPECT_EQ(content(banner_lines[2]),
+            "          Quorvandelish  v.1.0          ");
+  EXPECT_EQ(content(banner_lines[7]), std::string(40, ' '));
+  EXPECT_EQ(content(banner_lines[10]),
+            " Run this tool from your game directory ");
+  for (const int entry : {5, 6, 7, 9}) {
+    const std::string text = content(banner_lines[entry - 1]);
+    const std::size_t left = text.find_first_not_of(' ');
+    ASSERT_NE(left, std::string::npos) << "entry " << entry;
+    const std::size_t right = 39 - text.find_last_not_of(' ');
+    EXPECT_GE(left, 1u) << "entry " << entry;
+    EXPECT_GE(right, 1u) << "entry " << entry;
+    EXPECT_LE(left > right ? left - right : right - left, 1u)
+        << "entry " << entry << ": '" << text << "'";
+    for (const char c : text) {
+      EXPECT_TRUE(c >= ' ' && c <= '~') << "entry " << entry;
+    }
+  }
+}
+
+TEST(banner, frame_becomes_utf8_box_drawing_and_text_stays) {
+  std::string top = u8"\u250C";
+  for (int i = 0; i < 40; ++i) top += u8"\u2500";
+  top += u8"\u2510\n";
+  EXPECT_EQ(frame_as_utf8(banner_lines[1]), top);
+  EXPECT_EQ(frame_as_utf8("\xC3\xB4\xC0\xD9\xB3 RIFF \n\x1a"),
+            u8"\u251C\u2524\u2514\u2518\u2502 RIFF \n\x1a");
+  EXPECT_EQ(frame_as_utf8(banner_lines[0]), "\n\n");
+}
+
+}  // namespace
