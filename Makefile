@@ -1,12 +1,24 @@
 # A thin layer over CMake; see README.md.
 
 BUILD ?= build
+BUILD_WIN32 ?= build-win32
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all demo test bench clean
+# The Windows leg runs where the cross compiler and Wine are installed.
+HAVE_WIN32 := $(shell command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 && \
+                      command -v wine >/dev/null 2>&1 && echo yes)
+WIN32_EXE := $(if $(HAVE_WIN32),$(abspath $(BUILD_WIN32))/quorvandelish.exe)
+# Wine keeps its own prefix in the build tree; it needs neither .NET nor a
+# browser engine, so it is not asked to offer them.
+export WINEPREFIX ?= $(abspath $(BUILD_WIN32))/wine-prefix
+export WINEDLLOVERRIDES ?= mscoree,mshtml=
+export WINEDEBUG ?= -all
+
+.PHONY: all demo test bench win32 wine-ready clean
 
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORVANDELISH_WIN32_EXE=$(WIN32_EXE)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Carves a small sample archive, made by our own generator, as a player would.
@@ -17,11 +29,29 @@ demo: all
 	@echo "The sounds are in $(BUILD)/demo/SFX:"
 	@ls $(BUILD)/demo/SFX
 
-test: all
+win32:
+	cmake -S . -B $(BUILD_WIN32) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-i686.cmake)
+	cmake --build $(BUILD_WIN32) -j $(JOBS)
+
+# Wine makes its prefix on its first start, which takes a while: once, here.
+# Its server then stays up between the cases instead of starting for each.
+wine-ready: win32
+	@wineserver -p60 2>/dev/null || true
+	wineboot --init >/dev/null 2>&1
+
+ifeq ($(HAVE_WIN32),yes)
+test: win32 wine-ready all
+	ctest --test-dir $(BUILD_WIN32) --output-on-failure
 	ctest --test-dir $(BUILD) --output-on-failure
+else
+test: all
+	@echo "Skipping the Windows leg: i686-w64-mingw32-g++-posix or wine is not installed."
+	ctest --test-dir $(BUILD) --output-on-failure
+endif
 
 bench: all
 	$(BUILD)/bench $(abspath $(BUILD))/quorvandelish $(BUILD)/make_archive $(BUILD)/bench-data
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD_WIN32)

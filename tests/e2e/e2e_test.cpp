@@ -2,6 +2,7 @@
 // exit status and every file it leaves behind.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -199,7 +200,10 @@ TEST(run, never_carves_into_the_game_directory) {
 
 // A file-size limit makes writes fail as a full disk does.
 TEST(run, full_disk_is_reported_mid_run_and_on_the_last_file) {
-  if (setup.windows()) GTEST_SKIP() << "Windows has no file-size limit";
+  if (setup.windows()) {
+    GTEST_SKIP() << "Windows has no file-size limit, and Wine does not start "
+                    "under one";
+  }
   const std::string big(5000, 'x');
   const struct {
     const char* what;
@@ -262,6 +266,27 @@ TEST(run, banner_frame_follows_the_terminal) {
     EXPECT_EQ(run.output, banner + missing) << row.what;
     EXPECT_EQ(run.status, 1) << row.what;
   }
+}
+
+// Offsets past 4 GiB must not wrap, on the 32-bit build too. The archive is
+// sparse: four gigabytes of holes read back as zeros, then the sounds.
+TEST(run, carves_sounds_past_4_gib) {
+  scratch_directory game;
+  const std::string sounds = with_nuls("RIFFfirst\0\r\nRIFFsecond\x1a");
+  const off_t start = (off_t{1} << 32) + 3;
+  const int fd = open((game / "sfx.res").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, sounds.data(), sounds.size(), start),
+            static_cast<ssize_t>(sounds.size()));
+  ASSERT_EQ(close(fd), 0);
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_EQ(run.output, completed_run());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(list_directory(game / "SFX"),
+            (names{"sound001.wav", "sound002.wav"}));
+  EXPECT_EQ(read_file(game / "SFX/sound001.wav"),
+            with_nuls("RIFFfirst\0\r\nRIFF"));
+  EXPECT_EQ(read_file(game / "SFX/sound002.wav"), "RIFFsecond\x1a");
 }
 
 std::string absolute(const std::string& path) {
