@@ -14,7 +14,10 @@ export WINEPREFIX ?= $(abspath $(BUILD_WIN32))/wine-prefix
 export WINEDLLOVERRIDES ?= mscoree,mshtml=
 export WINEDEBUG ?= -all
 
-.PHONY: all demo test bench win32 wine-ready clean
+.PHONY: all demo test bench win32 wine-ready test-sanitize fuzz clean
+
+FUZZ_SECONDS ?= 60
+FUZZ_SEED ?= 1
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release \
@@ -50,8 +53,26 @@ test: all
 	ctest --test-dir $(BUILD) --output-on-failure
 endif
 
+# The tool and every test, built with AddressSanitizer and UBSan.
+test-sanitize:
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUORVANDELISH_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS)
+	ctest --test-dir build-sanitize --output-on-failure
+
+# The scanner against its byte-at-a-time model on arbitrary input. New finds
+# go to build-fuzz/corpus; the committed seeds are only read.
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DQUORVANDELISH_FUZZ=ON \
+	  -DQUORVANDELISH_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target scanner_fuzz
+	mkdir -p build-fuzz/corpus
+	build-fuzz/scanner_fuzz -max_total_time=$(FUZZ_SECONDS) -seed=$(FUZZ_SEED) \
+	  -print_final_stats=1 build-fuzz/corpus tests/fuzz/corpus
+
 bench: all
 	$(BUILD)/bench $(abspath $(BUILD))/quorvandelish $(BUILD)/make_archive $(BUILD)/bench-data
 
 clean:
-	rm -rf $(BUILD) $(BUILD_WIN32)
+	rm -rf $(BUILD) $(BUILD_WIN32) build-sanitize build-fuzz

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -59,6 +60,7 @@ void expect_carved(const scratch_directory& game, const std::string& archive) {
   const auto expected = model_carve(archive);
   names expected_names;
   for (const auto& file : expected) expected_names.push_back(file.name);
+  std::sort(expected_names.begin(), expected_names.end());
   ASSERT_EQ(list_directory(game / "SFX"), expected_names);
   for (const auto& file : expected) {
     EXPECT_EQ(read_file(game / ("SFX/" + file.name)), file.bytes) << file.name;
@@ -136,6 +138,27 @@ TEST(run, carves_the_sample_archive_into_whole_wavs) {
   }
 }
 
+// Names widen past sound999.wav, and only one output file is open at a time:
+// a limit of 16 descriptors leaves room for the archive and the console.
+TEST(run, carves_3000_sounds_one_file_at_a_time) {
+  std::string archive = "archive header";
+  for (int i = 1; i <= 3000; ++i) {
+    archive += "RIFF" + std::to_string(i) + (i % 7 == 0 ? "\x1a" : "\r\n");
+  }
+  for (const long limit : {-1L, 16L}) {
+    if (setup.windows() && limit >= 0) continue;  // Wine needs more than 16
+    scratch_directory game;
+    write_file(game / "sfx.res", archive);
+    run_options options;
+    options.open_files_limit = limit;
+    const run_result run = run_tool(game.path(), options);
+    EXPECT_EQ(run.output, completed_run()) << "limit " << limit;
+    EXPECT_EQ(run.status, 0) << "limit " << limit;
+    expect_carved(game, archive);
+    EXPECT_EQ(read_file(game / "SFX/sound3000.wav"), "RIFF3000\r\n");
+  }
+}
+
 TEST(run, second_run_replaces_files_of_the_same_name) {
   scratch_directory game;
   write_file(game / "sfx.res", "RIFFnew");
@@ -182,6 +205,7 @@ TEST(run, output_file_that_cannot_be_created_stops_the_run) {
   const run_result run = run_tool(game.path(), {});
   EXPECT_EQ(run.output, failed_scan(destination));
   EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(list_directory(game.path()), (names{"SFX/", "sfx.res"}));
   EXPECT_EQ(list_directory(game / "SFX"),
             (names{"sound001.wav", "sound002.wav/"}));
   EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFaRIFF");
@@ -209,10 +233,12 @@ TEST(run, full_disk_is_reported_mid_run_and_on_the_last_file) {
     const char* what;
     std::string archive;
     names left;
+    std::string first;  // sound001.wav: whole, or what reached the disk
   } rows[] = {
-      {"on the last file", "RIFFsmall" "RIFF" + big, {"sound001.wav",
-                                                      "sound002.wav"}},
-      {"mid-run", "RIFF" + big + "RIFFsmall", {"sound001.wav"}},
+      {"on the last file", "RIFFsmall" "RIFF" + big,
+       {"sound001.wav", "sound002.wav"}, "RIFFsmallRIFF"},
+      {"mid-run", "RIFF" + big + "RIFFsmall", {"sound001.wav"},
+       ("RIFF" + big).substr(0, 1000)},
   };
   for (const auto& row : rows) {
     scratch_directory game;
@@ -222,7 +248,9 @@ TEST(run, full_disk_is_reported_mid_run_and_on_the_last_file) {
     const run_result run = run_tool(game.path(), options);
     EXPECT_EQ(run.output, failed_scan(destination)) << row.what;
     EXPECT_EQ(run.status, 1) << row.what;
+    EXPECT_EQ(list_directory(game.path()), (names{"SFX/", "sfx.res"}));
     EXPECT_EQ(list_directory(game / "SFX"), row.left) << row.what;
+    EXPECT_EQ(read_file(game / "SFX/sound001.wav"), row.first) << row.what;
   }
 }
 
@@ -234,6 +262,7 @@ TEST(run, read_error_is_not_the_end_of_the_archive) {
   const run_result run = run_tool(game.path(), {});
   EXPECT_EQ(run.output, failed_scan(unreadable));
   EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(list_directory(game.path()), (names{"SFX/", "sfx.res"}));
   EXPECT_EQ(list_directory(game / "SFX"), names{});
 }
 
