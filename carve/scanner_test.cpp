@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/fake_streams.h"
+#include "tools/random_bits.h"
 
 namespace {
 
@@ -74,46 +75,31 @@ TEST(carve_archive, cuts_files_at_signatures) {
   }
 }
 
-// A small generator of archives that are rich in near-signatures.
-class archive_maker {
- public:
-  explicit archive_maker(std::uint64_t seed) : state_(seed) {}
-
-  // Bytes drawn from `alphabet`, with an occasional whole signature.
-  std::string make(std::size_t size, const std::string& alphabet) {
-    std::string bytes;
-    while (bytes.size() < size) {
-      const std::uint64_t pick = next();
-      if (pick % 97 == 0) {
-        bytes += "RIFF";
-      } else {
-        bytes += alphabet[pick % alphabet.size()];
-      }
+// Archives rich in near-signatures: bytes drawn from `alphabet`, with an
+// occasional whole signature.
+std::string make_archive(random_bits& random, std::size_t size,
+                         const std::string& alphabet) {
+  std::string bytes;
+  while (bytes.size() < size) {
+    const std::uint64_t pick = random.next();
+    if (pick % 97 == 0) {
+      bytes += "RIFF";
+    } else {
+      bytes += alphabet[pick % alphabet.size()];
     }
-    return bytes;
   }
-
-  std::uint64_t next() {
-    state_ += 0x9e3779b97f4a7c15u;
-    std::uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-  }
-
- private:
-  std::uint64_t state_;
-};
+  return bytes;
+}
 
 // The fast scan jumps over data; it must still agree with the byte-at-a-time
 // matcher whatever the read sizes, including signatures split across reads.
 TEST(carve_archive, agrees_with_the_byte_model_for_every_read_size) {
-  archive_maker maker(7);
+  random_bits random(7);
   std::vector<std::string> archives;
   for (const auto& row : carve_rows) archives.push_back(row.archive);
-  archives.push_back(maker.make(1500, "RIFx"));
-  archives.push_back(maker.make(1500, "RRRRIF"));
-  archives.push_back(maker.make(1500, with_nuls("RIF\0abcdefghij")));
+  archives.push_back(make_archive(random, 1500, "RIFx"));
+  archives.push_back(make_archive(random, 1500, "RRRRIF"));
+  archives.push_back(make_archive(random, 1500, with_nuls("RIF\0abcdefghij")));
   for (const std::string& archive : archives) {
     const files expected = contents(model_carve(archive));
     for (std::size_t block = 1; block <= archive.size() + 1; ++block) {
@@ -128,14 +114,14 @@ TEST(carve_archive, agrees_with_the_byte_model_for_every_read_size) {
 // Large archives cross the scanner's own buffer and switch between its
 // sparse and dense searches inside one buffer.
 TEST(carve_archive, agrees_with_the_byte_model_on_large_archives) {
-  archive_maker maker(11);
+  random_bits random(11);
   std::string sparse_bytes;
   for (int i = 0; i < 300000; ++i) {
-    sparse_bytes += static_cast<char>(maker.next() % 251);
+    sparse_bytes += static_cast<char>(random.next() % 251);
     if (i % 20011 == 0) sparse_bytes += "RIFF";
   }
   const std::string sparse = sparse_bytes;
-  const std::string dense = maker.make(300000, "RIFxRRyRz");
+  const std::string dense = make_archive(random, 300000, "RIFxRRyRz");
   const std::string mixed = sparse.substr(0, 100000) + dense.substr(0, 70000) +
                             sparse.substr(100000) + "RIFF";
   for (const std::string* archive : {&sparse, &dense, &mixed}) {

@@ -41,18 +41,16 @@ bool output_file::create(const std::string& name) {
 
 void output_file::write(const unsigned char* data, std::size_t size) {
   if (handle_ == no_handle || failed_) return;
-  if (buffered_ + size <= buffer_.size()) {
-    std::copy(data, data + size, buffer_.data() + buffered_);
-    buffered_ += size;
-    return;
+  if (buffered_ + size > buffer_.size()) {
+    write_through(buffer_.data(), buffered_);
+    buffered_ = 0;
+    if (size >= buffer_.size()) {
+      write_through(data, size);
+      return;
+    }
   }
-  write_through(buffer_.data(), buffered_);
-  buffered_ = 0;
-  if (size < buffer_.size()) {
-    write(data, size);
-  } else {
-    write_through(data, size);
-  }
+  std::copy(data, data + size, buffer_.data() + buffered_);
+  buffered_ += size;
 }
 
 void output_file::write_through(const unsigned char* data, std::size_t size) {

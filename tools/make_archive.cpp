@@ -14,32 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/random_bits.h"
+
 namespace {
 
 constexpr std::uint32_t sample_rate = 22050;
 constexpr std::uint64_t smallest_sound = 2 * 1024;
 constexpr std::uint64_t largest_sound = 2 * 1024 * 1024;
 constexpr std::uint64_t largest_junk = 4096;
-
-// splitmix64: fixed arithmetic, so every platform writes the same archive.
-class random_bits {
- public:
-  explicit random_bits(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    state_ += 0x9e3779b97f4a7c15u;
-    std::uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-  }
-  std::uint64_t below(std::uint64_t limit) { return next() % limit; }
-  std::uint64_t between(std::uint64_t low, std::uint64_t high) {
-    return low + below(high - low + 1);
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 void put_u16(std::vector<unsigned char>& out, std::uint32_t value) {
   out.push_back(static_cast<unsigned char>(value));
