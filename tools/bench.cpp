@@ -57,8 +57,9 @@ double median(std::vector<double> values) {
   return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-bool shell(const std::string& command) {
-  return std::system(command.c_str()) == 0;
+// Runs a helper command with its words as they are, no shell between.
+bool succeeds(const std::vector<std::string>& words) {
+  return run(words, ".").status == 0;
 }
 
 }  // namespace
@@ -72,14 +73,19 @@ int main(int argc, char** argv) {
   const std::string make_archive = argv[2];
   const std::string dir = argv[3];
   const int runs = argc > 4 ? std::atoi(argv[4]) : 7;
+  if (runs < 1) {
+    std::fprintf(stderr, "bench: RUNS must be a whole number from 1 up\n");
+    return 2;
+  }
   const auto make_game = [&](const std::string& game, const char* options,
                              const char* size) {
     const std::string res = game + "/sfx.res";
     struct stat info;
     if (stat(res.c_str(), &info) == 0) return true;
-    return shell("mkdir -p '" + game + "'") &&
-           shell("'" + make_archive + "' " + options + " " + size + " 1 '" +
-                 res + "'");
+    std::vector<std::string> make = {make_archive};
+    if (*options != '\0') make.push_back(options);
+    make.insert(make.end(), {size, "1", res});
+    return succeeds({"mkdir", "-p", game}) && succeeds(make);
   };
   // Memory must not grow with the archive: the peak on 1 MiB is the floor.
   const std::string small = dir + "/small";
@@ -111,7 +117,7 @@ int main(int argc, char** argv) {
     long peak_kib = 0;
     for (int i = 0; i < runs + 1; ++i) {
       // Every run starts with nothing of its own output on disk or dirty.
-      if (!shell("rm -rf '" + game + "/SFX' '" + game + "/copy.res'")) return 1;
+      if (!succeeds({"rm", "-rf", game + "/SFX", game + "/copy.res"})) return 1;
       sync();
       const timing carve = run({tool}, game);
       sync();
@@ -137,7 +143,10 @@ int main(int argc, char** argv) {
     all_met = all_met && ratio <= a.goal && peak_kib < 8 * 1024 &&
               peak_kib - small_peak_kib <= 1024;
   }
-  shell("rm -rf '" + dir + "'/*/SFX '" + dir + "'/*/copy.res");
+  for (const archive& a : archives) {
+    const std::string game = dir + "/" + a.name;
+    (void)succeeds({"rm", "-rf", game + "/SFX", game + "/copy.res"});
+  }
   std::printf("%s\n", all_met ? "all goals met" : "some goals missed");
   return 0;
 }
