@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,15 +18,14 @@ namespace platform {
 
 namespace {
 
+// Locale-free on purpose: file and codeset names are compared as bytes.
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool equal_ignoring_ascii_case(const char* a, const char* b) {
-  const auto lower = [](unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-  };
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (lower(static_cast<unsigned char>(*a)) !=
-        lower(static_cast<unsigned char>(*b))) {
-      return false;
-    }
+    if (ascii_lower(*a) != ascii_lower(*b)) return false;
   }
   return *a == *b;
 }
@@ -63,6 +63,15 @@ int open_regular(const char* name) {
     return -1;
   }
   return fd;
+}
+
+// "UTF-8", "utf8", "UTF8@euro": the codeset part of a locale name.
+bool names_utf8(const char* codeset) {
+  std::string name;
+  for (; *codeset != '\0' && *codeset != '@'; ++codeset) {
+    if (*codeset != '-') name += ascii_lower(*codeset);
+  }
+  return name == "utf8";
 }
 
 }  // namespace
@@ -125,12 +134,22 @@ bool console_expects_utf8() {
   if (isatty(STDOUT_FILENO) != 1) return false;
   // Reads the user's locale without making it the process's own.
   const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) return false;
-  const char* codeset = nl_langinfo_l(CODESET, user);
-  const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                           std::strcmp(codeset, "utf8") == 0);
-  freelocale(user);
-  return utf8;
+  if (user != static_cast<locale_t>(0)) {
+    const char* codeset = nl_langinfo_l(CODESET, user);
+    const bool utf8 = codeset != nullptr && names_utf8(codeset);
+    freelocale(user);
+    return utf8;
+  }
+  // The locale the user asked for is not installed (common in containers);
+  // its name still says what the terminal expects.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') {
+      const char* codeset = std::strchr(name, '.');
+      return codeset != nullptr && names_utf8(codeset + 1);
+    }
+  }
+  return false;
 }
 
 }  // namespace platform

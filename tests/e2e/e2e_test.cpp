@@ -279,6 +279,7 @@ TEST(run, banner_frame_follows_the_terminal) {
     bool utf8;
   } rows[] = {
       {"UTF-8 terminal", true, "LC_ALL=C.UTF-8", true},
+      {"UTF-8 locale that is not installed", true, "LC_ALL=xx_YY.utf8", true},
       {"terminal in another encoding", true, "LC_ALL=C", false},
       {"UTF-8 locale, output to a file", false, "LC_ALL=C.UTF-8", false},
   };
