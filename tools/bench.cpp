@@ -89,7 +89,10 @@ int main(int argc, char** argv) {
   };
   // Memory must not grow with the archive: the peak on 1 MiB is the floor.
   const std::string small = dir + "/small";
-  if (!make_game(small, "", "1M")) return 1;
+  if (!make_game(small, "", "1M")) {
+    std::fprintf(stderr, "bench: cannot make %s/sfx.res\n", small.c_str());
+    return 1;
+  }
   long small_peak_kib = 0;
   for (int i = 0; i < 3; ++i) {
     small_peak_kib = std::max(small_peak_kib, run({tool}, small).peak_kib);

@@ -7,9 +7,12 @@
 
 std::ptrdiff_t memory_archive::read(unsigned char* buffer,
                                     std::size_t capacity) {
+  const std::size_t planned = read_sizes_[reads_++ % read_sizes_.size()];
   const std::size_t size =
-      std::min({capacity, block_, bytes_.size() - offset_});
-  if (fail_at_ != never && offset_ + size > fail_at_) return -1;
+      std::min({capacity, planned, bytes_.size() - offset_});
+  if (fail_at_ != never && (offset_ == fail_at_ || offset_ + size > fail_at_)) {
+    return -1;
+  }
   std::memcpy(buffer, bytes_.data() + offset_, size);
   offset_ += size;
   return static_cast<std::ptrdiff_t>(size);
@@ -18,7 +21,7 @@ std::ptrdiff_t memory_archive::read(unsigned char* buffer,
 bool fake_output::create(const std::string& name) {
   if (open_files != 0) return false;
   if (++creates_ == fail_create) return false;
-  files.push_back({name, "", false});
+  files.push_back({name, ""});
   open_files = 1;
   write_failed_ = false;
   return true;
@@ -36,7 +39,6 @@ void fake_output::write(const unsigned char* data, std::size_t size) {
 bool fake_output::close() {
   if (open_files == 0) return true;
   open_files = 0;
-  files.back().closed = true;
   const bool ok = !write_failed_ && ++closes_ != fail_close;
   write_failed_ = false;
   return ok;
@@ -49,7 +51,7 @@ std::vector<fake_output::file> model_carve(const std::string& archive) {
   int state = 0;
   for (const char byte : archive) {
     if (state == 4) {
-      files.push_back({counter.make_output_name(), signature, false});
+      files.push_back({counter.make_output_name(), signature});
       counter.advance_counter();
       state = 0;
     } else {

@@ -1,29 +1,35 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "carve/streams.h"
 
-// An archive held in memory, handed out in reads of at most `block` bytes,
-// so that signatures fall across read boundaries. With `fail_at` set, the
-// read that would go past that offset fails instead.
+// An archive held in memory, handed out in reads of the given sizes, used in
+// turn, so that signatures fall across read boundaries. With `fail_at` set,
+// a read fails once it starts at or would go past that offset; a `fail_at`
+// at the archive's size makes the read at its end fail.
 class memory_archive final : public byte_source {
  public:
   static constexpr std::size_t never = static_cast<std::size_t>(-1);
 
-  explicit memory_archive(std::string bytes, std::size_t block = 1 << 20,
+  explicit memory_archive(std::string bytes,
+                          std::vector<std::size_t> read_sizes = {1 << 20},
                           std::size_t fail_at = never)
-      : bytes_(std::move(bytes)), block_(block), fail_at_(fail_at) {}
+      : bytes_(std::move(bytes)), read_sizes_(std::move(read_sizes)),
+        fail_at_(fail_at) {}
 
   std::ptrdiff_t read(unsigned char* buffer, std::size_t capacity) override;
 
+  // The bytes handed out so far.
+  std::string delivered() const { return bytes_.substr(0, offset_); }
+
  private:
   std::string bytes_;
-  std::size_t block_;
+  std::vector<std::size_t> read_sizes_;
   std::size_t fail_at_;
+  std::size_t reads_ = 0;
   std::size_t offset_ = 0;
 };
 
@@ -36,7 +42,6 @@ class fake_output final : public file_sink {
   struct file {
     std::string name;
     std::string bytes;
-    bool closed = false;
   };
 
   bool create(const std::string& name) override;
