@@ -36,7 +36,7 @@ int main() {
   print_banner();
   file_counter counter;
   platform::archive_file archive;
-  platform::output_file output;
+  platform::output_file output(archive);
 
   if (!archive.open(archive_name)) fatal(missing_archive_message);
   // Fails when SFX is left from an earlier run, which is the normal case;

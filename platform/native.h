@@ -14,8 +14,11 @@ namespace platform::native {
 // Returns the count of bytes read, 0 at the end, -1 on error.
 [[nodiscard]] std::ptrdiff_t read(native_handle file, unsigned char* buffer,
                                   std::size_t capacity);
-// Creates or empties a file for writing; no_handle on failure.
-[[nodiscard]] native_handle create_for_writing(const char* name);
+// Creates or empties a regular file for writing; no_handle on failure. A
+// link at `name` is never followed, and a file that is `keep` under another
+// name is refused before anything in it changes.
+[[nodiscard]] native_handle create_for_writing(const char* name,
+                                               native_handle keep);
 // Writes all of `data`; returns false if any of it could not be written.
 [[nodiscard]] bool write_all(native_handle file, const unsigned char* data,
                              std::size_t size);

@@ -33,7 +33,7 @@ void archive_file::close() {
 
 bool output_file::create(const std::string& name) {
   if (handle_ != no_handle) return false;
-  handle_ = native::create_for_writing(name.c_str());
+  handle_ = native::create_for_writing(name.c_str(), source_.handle());
   if (handle_ == no_handle) return false;
   if (buffer_.empty()) buffer_.resize(output_buffer_size);
   return true;

@@ -35,20 +35,26 @@ class archive_file final : public byte_source {
   [[nodiscard]] std::ptrdiff_t read(unsigned char* buffer,
                                     std::size_t capacity) override;
   void close();
+  // The open file, for telling it apart from the outputs; no_handle if none.
+  [[nodiscard]] native_handle handle() const { return handle_; }
 
  private:
   native_handle handle_ = no_handle;
 };
 
-// One output file at a time, written through a buffer.
+// One output file at a time, written through a buffer. It never writes
+// through a link and never into the archive it is carved from.
 class output_file final : public file_sink {
  public:
-  output_file() = default;
+  explicit output_file(const archive_file& source) : source_(source) {}
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
   ~output_file() override { (void)close(); }
 
-  // Creates or empties `name`; returns false if it cannot.
+  // Creates or empties `name`; returns false if it cannot, and also,
+  // leaving it untouched, if `name` is a symbolic link (on Windows, any
+  // reparse point), not a regular file, or the source archive by another
+  // name.
   [[nodiscard]] bool create(const std::string& name) override;
   void write(const unsigned char* data, std::size_t size) override;
   // Returns false if a write failed, the buffer could not be written out or
@@ -58,6 +64,7 @@ class output_file final : public file_sink {
  private:
   void write_through(const unsigned char* data, std::size_t size);
 
+  const archive_file& source_;
   native_handle handle_ = no_handle;
   bool failed_ = false;
   std::vector<unsigned char> buffer_;

@@ -65,6 +65,14 @@ int open_regular(const char* name) {
   return fd;
 }
 
+// True when `file` is the file open on `other`, by whatever name: a hard
+// link, a second mount or a path through a linked directory.
+bool is_open(const struct stat& file, native_handle other) {
+  struct stat open_one;
+  return other != no_handle && fstat(static_cast<int>(other), &open_one) == 0 &&
+         file.st_dev == open_one.st_dev && file.st_ino == open_one.st_ino;
+}
+
 // "UTF-8", "utf8", "UTF8@euro": the codeset part of a locale name.
 bool names_utf8(const char* codeset) {
   std::string name;
@@ -100,10 +108,26 @@ std::ptrdiff_t read(native_handle file, unsigned char* buffer,
   }
 }
 
-native_handle create_for_writing(const char* name) {
-  const int fd =
-      ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  return fd < 0 ? no_handle : fd;
+native_handle create_for_writing(const char* name, native_handle keep) {
+  // Not emptied on open: what stands at the name is checked first. A link
+  // is refused by O_NOFOLLOW, and O_NONBLOCK keeps a FIFO from waiting for a
+  // reader until it is turned away below.
+  const int fd = ::open(name,
+                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
+                            O_CLOEXEC | O_NOCTTY,
+                        0666);
+  if (fd < 0) return no_handle;
+  struct stat info;
+  const int flags = fcntl(fd, F_GETFL);
+  const bool usable =
+      fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !is_open(info, keep) &&
+      flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1 &&
+      (info.st_size == 0 || ftruncate(fd, 0) == 0);
+  if (!usable) {
+    ::close(fd);
+    return no_handle;
+  }
+  return fd;
 }
 
 bool write_all(native_handle file, const unsigned char* data,

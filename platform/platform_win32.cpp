@@ -16,6 +16,17 @@ native_handle from_handle(HANDLE file) {
                                       : reinterpret_cast<native_handle>(file);
 }
 
+// True when `file` is the file open on `other`, by whatever name: the same
+// volume and the same file index.
+bool is_open(const BY_HANDLE_FILE_INFORMATION& file, native_handle other) {
+  BY_HANDLE_FILE_INFORMATION open_one;
+  return other != no_handle &&
+         GetFileInformationByHandle(to_handle(other), &open_one) &&
+         file.dwVolumeSerialNumber == open_one.dwVolumeSerialNumber &&
+         file.nFileIndexHigh == open_one.nFileIndexHigh &&
+         file.nFileIndexLow == open_one.nFileIndexLow;
+}
+
 // One call moves at most this much; ReadFile and WriteFile count in DWORDs.
 constexpr std::size_t max_transfer = 1u << 30;
 
@@ -48,10 +59,26 @@ std::ptrdiff_t read(native_handle file, unsigned char* buffer,
   return static_cast<std::ptrdiff_t>(got);
 }
 
-native_handle create_for_writing(const char* name) {
-  return from_handle(CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr));
+native_handle create_for_writing(const char* name, native_handle keep) {
+  // OPEN_ALWAYS, not CREATE_ALWAYS: nothing is emptied before it is checked.
+  // A symbolic link or junction is opened as itself, not followed.
+  const HANDLE file =
+      CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                  nullptr);
+  if (file == INVALID_HANDLE_VALUE) return no_handle;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool usable =
+      GetFileType(file) == FILE_TYPE_DISK &&
+      GetFileInformationByHandle(file, &info) &&
+      (info.dwFileAttributes &
+       (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+      !is_open(info, keep) && SetEndOfFile(file);
+  if (!usable) {
+    CloseHandle(file);
+    return no_handle;
+  }
+  return from_handle(file);
 }
 
 bool write_all(native_handle file, const unsigned char* data,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/banner.h"
+#include "carve/file_counter.h"
 #include "tests/e2e/runner.h"
 #include "tests/support/fake_streams.h"
 
@@ -220,6 +221,94 @@ TEST(run, never_carves_into_the_game_directory) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(list_directory(game.path()), (names{"SFX", "sfx.res"}));
   EXPECT_EQ(read_file(game / "SFX"), "a file in the way");
+}
+
+// A name in SFX that already leads elsewhere is never written through: the
+// run stops there as if the file could not be created, and the link, what it
+// points to and the archive stay as they were.
+TEST(run, never_writes_through_a_link_or_into_the_archive) {
+  const std::string big_a(1536 * 1024, 'a');
+  const std::string big_b(1536 * 1024, 'b');
+  const std::string small = "junkRIFFaaaaRIFFbbbbRIFFcccc";
+  const std::string large = "junkRIFF" + big_a + "RIFF" + big_b + "RIFFcccc";
+  enum class kind { symlink_out, symlink_to_archive, hard_link_to_archive };
+  const struct {
+    const char* what;
+    kind link;
+    const std::string& archive;
+    const char* name;
+    names carved;  // sound001.wav onwards, in order, before the refused one
+  } rows[] = {
+      {"symbolic link out of SFX", kind::symlink_out, small, "sound002.wav",
+       {"RIFFaaaaRIFF"}},
+      {"symbolic link to the archive", kind::symlink_to_archive, small,
+       "sound003.wav", {"RIFFaaaaRIFF", "RIFFbbbbRIFF"}},
+      {"hard link to the archive", kind::hard_link_to_archive, small,
+       "sound003.wav", {"RIFFaaaaRIFF", "RIFFbbbbRIFF"}},
+      {"hard link to an archive larger than a read", kind::hard_link_to_archive,
+       large, "sound002.wav", {"RIFF" + big_a + "RIFF"}},
+  };
+  for (const auto& row : rows) {
+    if (setup.windows() && row.link != kind::hard_link_to_archive) {
+      std::printf("[  SKIPPED ] %s: Wine shows a Unix symbolic link to "
+                  "Windows programs as the file it points to\n", row.what);
+      continue;
+    }
+    scratch_directory game;
+    write_file(game / "sfx.res", row.archive);
+    write_file(game / "outside.txt", "precious");
+    ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
+    const std::string link = game / ("SFX/" + std::string(row.name));
+    const char* target =
+        row.link == kind::symlink_out ? "../outside.txt" : "../sfx.res";
+    if (row.link == kind::hard_link_to_archive) {
+      ASSERT_EQ(::link((game / "sfx.res").c_str(), link.c_str()), 0);
+    } else {
+      ASSERT_EQ(symlink(target, link.c_str()), 0);
+    }
+    const run_result run = run_tool(game.path(), {});
+    EXPECT_EQ(run.output, failed_scan(destination)) << row.what;
+    EXPECT_EQ(run.status, 1) << row.what;
+    EXPECT_EQ(read_file(game / "sfx.res"), row.archive) << row.what;
+    EXPECT_EQ(read_file(game / "outside.txt"), "precious") << row.what;
+    EXPECT_EQ(list_directory(game.path()),
+              (names{"SFX/", "outside.txt", "sfx.res"}));
+    names expected_names{row.name};
+    file_counter counter;
+    for (const std::string& bytes : row.carved) {
+      const std::string name = counter.make_output_name();
+      counter.advance_counter();
+      expected_names.push_back(name);
+      EXPECT_EQ(read_file(game / ("SFX/" + name)), bytes)
+          << row.what << ": " << name;
+    }
+    std::sort(expected_names.begin(), expected_names.end());
+    EXPECT_EQ(list_directory(game / "SFX"), expected_names) << row.what;
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0) << row.what;
+    if (row.link == kind::hard_link_to_archive) {
+      EXPECT_EQ(info.st_nlink, 2u) << row.what;
+    } else {
+      char points_to[PATH_MAX] = {};
+      ASSERT_TRUE(S_ISLNK(info.st_mode)) << row.what;
+      ASSERT_GT(readlink(link.c_str(), points_to, sizeof points_to - 1), 0);
+      EXPECT_STREQ(points_to, target) << row.what;
+    }
+  }
+}
+
+// SFX itself may lead elsewhere: the user chose where the sounds go.
+TEST(run, sfx_may_be_a_link_to_a_directory) {
+  scratch_directory game;
+  scratch_directory elsewhere;
+  write_file(game / "sfx.res", "RIFFaRIFFb");
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), (game / "SFX").c_str()), 0);
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_EQ(run.output, completed_run());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(list_directory(elsewhere.path()),
+            (names{"sound001.wav", "sound002.wav"}));
+  EXPECT_EQ(read_file(elsewhere / "sound002.wav"), "RIFFb");
 }
 
 // A file-size limit makes writes fail as a full disk does.
