@@ -2,13 +2,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
-
-// Blocks this size stay in the core's cache between the read, the scan and
-// the write; larger ones measured slower.
-constexpr std::size_t block_size = 64 * 1024;
 
 constexpr unsigned char signature[] = {'R', 'I', 'F', 'F'};
 constexpr int signature_size = 4;
@@ -22,8 +21,37 @@ bool is_signature_byte(unsigned char byte) {
   return byte == 'R' || byte == 'I' || byte == 'F';
 }
 
-// The first full signature in [pos, end), or end. Eight positions are tested
-// at once: a lane of `diff` is zero where all four bytes match.
+// The first full signature in [pos, end), or end.
+#if defined(__SSE2__)
+// Sixteen positions are tested at once: each of the four shifted loads is
+// compared with its signature byte, and a set bit marks a whole match.
+std::size_t find_signature(const unsigned char* data, std::size_t pos,
+                           std::size_t end) {
+  const __m128i r = _mm_set1_epi8('R');
+  const __m128i i = _mm_set1_epi8('I');
+  const __m128i f = _mm_set1_epi8('F');
+  const auto load = [data](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+  };
+  while (pos + 16 + signature_size - 1 <= end) {
+    const __m128i match = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(load(pos), r),
+                      _mm_cmpeq_epi8(load(pos + 1), i)),
+        _mm_and_si128(_mm_cmpeq_epi8(load(pos + 2), f),
+                      _mm_cmpeq_epi8(load(pos + 3), f)));
+    const int bits = _mm_movemask_epi8(match);
+    if (bits != 0) return pos + static_cast<std::size_t>(__builtin_ctz(bits));
+    pos += 16;
+  }
+  for (; pos + signature_size <= end; ++pos) {
+    if (std::memcmp(data + pos, signature, signature_size) == 0) return pos;
+  }
+  return end;
+}
+#else
+// Without SSE2 (the 32-bit build runs on any x86), eight positions are
+// tested at once in a 64-bit word: a lane of `diff` is zero where all four
+// bytes match.
 std::size_t find_signature(const unsigned char* data, std::size_t pos,
                            std::size_t end) {
   constexpr std::uint64_t ones = 0x0101010101010101u;
@@ -45,6 +73,7 @@ std::size_t find_signature(const unsigned char* data, std::size_t pos,
   }
   return end;
 }
+#endif
 
 // The signature matcher. Its state is how many signature bytes have been
 // matched. A byte that breaks a match is not looked at again, and the byte
@@ -122,22 +151,24 @@ std::size_t matcher::find_switch(const unsigned char* data, std::size_t pos,
 
 carve_status carve_archive(byte_source& archive, file_sink& output,
                            file_counter& counter) {
-  std::vector<unsigned char> block(block_size);
   matcher signatures;
   bool output_open = false;
-  const auto write_span = [&](std::size_t from, std::size_t to) {
-    if (output_open && from < to) output.write(block.data() + from, to - from);
-  };
   for (;;) {
-    const std::ptrdiff_t got = archive.read(block.data(), block.size());
+    const unsigned char* data = nullptr;
+    const std::ptrdiff_t got = archive.next(data);
     if (got < 0) return carve_status::read_failed;
     if (got == 0) return carve_status::done;
     const auto end = static_cast<std::size_t>(got);
+    // Spans as long as the archive lends: fewer, larger writes measured
+    // faster than writing each piece right after scanning it.
+    const auto write_span = [&](std::size_t from, std::size_t to) {
+      if (output_open && from < to) output.write(data + from, to - from);
+    };
     signatures.start_block();
     std::size_t span_start = 0;
     std::size_t pos = 0;
     for (;;) {
-      const std::size_t at = signatures.find_switch(block.data(), pos, end);
+      const std::size_t at = signatures.find_switch(data, pos, end);
       if (at == end) break;
       write_span(span_start, at);
       if (!start_next_file(output, counter)) return carve_status::create_failed;

@@ -6,14 +6,15 @@
 // The two ends the carver works between. The tool passes real files; tests
 // pass an in-memory archive and an output that records what it is given.
 
-// A source of archive bytes, read front to back.
+// A source of archive bytes, read front to back. It lends its bytes rather
+// than copying them out, so that a mapped archive is never copied in memory.
 class byte_source {
  public:
   virtual ~byte_source() = default;
-  // Reads up to `capacity` bytes into `buffer`; returns how many, 0 at the
-  // end of the archive, or -1 on a read error.
-  [[nodiscard]] virtual std::ptrdiff_t read(unsigned char* buffer,
-                                            std::size_t capacity) = 0;
+  // Points `data` at the next bytes of the archive; returns how many, 0 at
+  // the end of the archive, or -1 on a read error. The bytes stay valid
+  // until the next call.
+  [[nodiscard]] virtual std::ptrdiff_t next(const unsigned char*& data) = 0;
 };
 
 // Where carved files go: at most one open file at a time.

@@ -4,6 +4,7 @@
 // function reports failure in its result and never throws.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/platform.h"
 
@@ -11,6 +12,20 @@ namespace platform::native {
 
 // Opens an existing regular file for reading; no_handle on failure.
 [[nodiscard]] native_handle open_for_reading(const char* name);
+// Maps up to `size` bytes of `file` from `offset` for reading, fewer where
+// the file ends sooner, and points `data` at them; returns how many, 0 past
+// the file's end or where the file cannot be mapped. One window at a time:
+// each replaces the one before.
+[[nodiscard]] std::size_t map_window(native_handle file, std::uint64_t offset,
+                                     std::size_t size,
+                                     const unsigned char*& data);
+// False if the file was cut short under the current window, so that part of
+// what it lent was not the file's.
+[[nodiscard]] bool window_intact();
+// Unmaps the window; returns window_intact() as it was.
+[[nodiscard]] bool unmap_window();
+// Moves the read position to `offset`; returns false if it cannot.
+[[nodiscard]] bool seek(native_handle file, std::uint64_t offset);
 // Returns the count of bytes read, 0 at the end, -1 on error.
 [[nodiscard]] std::ptrdiff_t read(native_handle file, unsigned char* buffer,
                                   std::size_t capacity);

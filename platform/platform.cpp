@@ -12,23 +12,65 @@ namespace {
 // Small writes, such as the signature that opens each file, are gathered;
 // large spans go straight through.
 constexpr std::size_t output_buffer_size = 64 * 1024;
+// One mapped window at a time, each replacing the last, so memory stays the
+// same whatever the archive's size.
+constexpr std::size_t window_size = 1024 * 1024;
+// Where the archive is read instead, blocks this size stay in the core's
+// cache between the read, the scan and the write.
+constexpr std::size_t read_size = 64 * 1024;
 }  // namespace
 
 bool archive_file::open(const char* name) {
   close();
   handle_ = native::open_for_reading(name);
+  mapping_ = handle_ != no_handle;
   return handle_ != no_handle;
 }
 
-std::ptrdiff_t archive_file::read(unsigned char* buffer, std::size_t capacity) {
-  return native::read(handle_, buffer, capacity);
+std::ptrdiff_t archive_file::next(const unsigned char*& data) {
+  if (failed_ || (window_ != nullptr && !native::window_intact())) {
+    failed_ = true;
+    return -1;
+  }
+  if (mapping_) {
+    const std::size_t got =
+        native::map_window(handle_, offset_, window_size, window_);
+    if (got > 0) {
+      offset_ += got;
+      data = window_;
+      return static_cast<std::ptrdiff_t>(got);
+    }
+    // Past the end the file had when last looked at, or not mappable at
+    // all (/proc files, some network file systems): the rest is read, which
+    // also tells a true end from a file that grew or was never mapped.
+    mapping_ = false;
+    if (!native::seek(handle_, offset_)) {
+      failed_ = true;
+      return -1;
+    }
+  }
+  if (buffer_.empty()) buffer_.resize(read_size);
+  const std::ptrdiff_t got =
+      native::read(handle_, buffer_.data(), buffer_.size());
+  if (got > 0) offset_ += static_cast<std::uint64_t>(got);
+  failed_ = got < 0;
+  data = buffer_.data();
+  return got;
 }
 
 void archive_file::close() {
+  if (window_ != nullptr) {
+    // Nothing more is read, so whether the last window was whole is moot.
+    (void)native::unmap_window();
+    window_ = nullptr;
+  }
   if (handle_ == no_handle) return;
   // Nothing was written to the archive, so its close cannot lose data.
   (void)native::close(handle_);
   handle_ = no_handle;
+  offset_ = 0;
+  mapping_ = false;
+  failed_ = false;
 }
 
 bool output_file::create(const std::string& name) {

@@ -31,15 +31,24 @@ class archive_file final : public byte_source {
   // order that equals it ignoring case is opened. Returns false if nothing
   // suitable opens.
   [[nodiscard]] bool open(const char* name);
-  // Returns the count of bytes read, 0 at the end, -1 on a read error.
-  [[nodiscard]] std::ptrdiff_t read(unsigned char* buffer,
-                                    std::size_t capacity) override;
+  // Lends the next bytes: a window of the file mapped into memory where the
+  // system can map it, else a buffer read into. Returns the count of bytes,
+  // 0 at the end, -1 on a read error. A file cut short under a mapped
+  // window is a read error, never a signal.
+  [[nodiscard]] std::ptrdiff_t next(const unsigned char*& data) override;
   void close();
   // The open file, for telling it apart from the outputs; no_handle if none.
   [[nodiscard]] native_handle handle() const { return handle_; }
 
  private:
   native_handle handle_ = no_handle;
+  std::uint64_t offset_ = 0;  // of the next byte to lend
+  bool mapping_ = false;      // lends mapped windows until the mapped end
+  bool failed_ = false;       // a read failed: nothing more is lent
+  // The last window lent, kept mapped until the next replaces it or the
+  // file is closed; null if none was.
+  const unsigned char* window_ = nullptr;
+  std::vector<unsigned char> buffer_;
 };
 
 // One output file at a time, written through a buffer. It never writes

@@ -2,13 +2,18 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/native.h"
@@ -73,6 +78,49 @@ bool is_open(const struct stat& file, native_handle other) {
          file.st_dev == open_one.st_dev && file.st_ino == open_one.st_ino;
 }
 
+// The mapped window, for the bus-error handler: a file cut short under a
+// mapping raises SIGBUS on the first touch of a page past its new end.
+std::atomic<std::uintptr_t> window_start{0};
+std::atomic<std::size_t> window_length{0};
+std::atomic<bool> window_cut{false};
+std::size_t page_size = 0;
+// The address range that windows are mapped into, one after another.
+std::uintptr_t region_start = 0;
+std::size_t region_length = 0;
+
+// Puts zero pages where the lost part of the window was, so the touch that
+// faulted, and any after it, reads zeros instead of killing the tool; the
+// unmap then reports the window as cut. A bus error anywhere else is not
+// ours: the default action is put back and the fault repeats.
+void on_bus_error(int, siginfo_t* info, void*) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const std::uintptr_t start = window_start.load();
+  const std::size_t length = window_length.load();
+  if (address >= start && address < start + length) {
+    const std::uintptr_t page = address - (address - start) % page_size;
+    if (mmap(reinterpret_cast<void*>(page), start + length - page, PROT_READ,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      window_cut.store(true);
+      return;
+    }
+  }
+  signal(SIGBUS, SIG_DFL);
+}
+
+bool catch_bus_errors() {
+  static const bool caught = [] {
+    const long size = sysconf(_SC_PAGESIZE);
+    if (size <= 0) return false;
+    page_size = static_cast<std::size_t>(size);
+    struct sigaction action {};
+    action.sa_sigaction = on_bus_error;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGBUS, &action, nullptr) == 0;
+  }();
+  return caught;
+}
+
 // "UTF-8", "utf8", "UTF8@euro": the codeset part of a locale name.
 bool names_utf8(const char* codeset) {
   std::string name;
@@ -96,6 +144,72 @@ native_handle open_for_reading(const char* name) {
   // Only a hint for read-ahead; the read works the same without it.
   (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;
+}
+
+std::size_t map_window(native_handle file, std::uint64_t offset,
+                       std::size_t size, const unsigned char*& data) {
+  struct stat info;
+  if (!catch_bus_errors() || fstat(static_cast<int>(file), &info) != 0 ||
+      info.st_size <= 0 || offset >= static_cast<std::uint64_t>(info.st_size)) {
+    return 0;
+  }
+  const std::uint64_t left = static_cast<std::uint64_t>(info.st_size) - offset;
+  if (left < size) size = static_cast<std::size_t>(left);
+  // Mappings start on a page; the window may not, after a short one.
+  const std::size_t lead = static_cast<std::size_t>(offset % page_size);
+  if (offset - lead >
+      static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return 0;
+  }
+  // Each window replaces the one before in place: one call instead of an
+  // unmap and a map. Pages are mapped as the scan reaches them, which
+  // measured faster than MAP_POPULATE.
+  const std::size_t length = lead + size;
+  void* place = nullptr;
+  if (length <= region_length) {
+    place = reinterpret_cast<void*>(region_start);
+  } else {
+    (void)unmap_window();
+  }
+  window_length.store(0);
+  void* start = mmap(place, length, PROT_READ,
+                     MAP_PRIVATE | (place != nullptr ? MAP_FIXED : 0),
+                     static_cast<int>(file), static_cast<off_t>(offset - lead));
+  if (start == MAP_FAILED) {
+    // A failed MAP_FIXED may have taken the old window with it.
+    if (place != nullptr) (void)munmap(place, region_length);
+    region_start = 0;
+    region_length = 0;
+    return 0;
+  }
+  if (place == nullptr) {
+    region_start = reinterpret_cast<std::uintptr_t>(start);
+    region_length = length;
+  }
+  window_cut.store(false);
+  window_start.store(reinterpret_cast<std::uintptr_t>(start));
+  window_length.store(length);
+  data = static_cast<const unsigned char*>(start) + lead;
+  return size;
+}
+
+bool window_intact() { return !window_cut.load(); }
+
+bool unmap_window() {
+  window_length.store(0);
+  window_start.store(0);
+  if (region_length != 0) {
+    // The file's bytes are only read: unmapping cannot lose any of them.
+    (void)munmap(reinterpret_cast<void*>(region_start), region_length);
+  }
+  region_start = 0;
+  region_length = 0;
+  return !window_cut.exchange(false);
+}
+
+bool seek(native_handle file, std::uint64_t offset) {
+  return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+         lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
 std::ptrdiff_t read(native_handle file, unsigned char* buffer,

@@ -50,6 +50,25 @@ native_handle open_for_reading(const char* name) {
   return from_handle(file);
 }
 
+// The Windows build reads with ReadFile and never maps: mapping is measured
+// on Linux only, and a small read buffer keeps the 32-bit process far from
+// the edge of its address space whatever the archive's size.
+std::size_t map_window(native_handle, std::uint64_t, std::size_t,
+                       const unsigned char*&) {
+  return 0;
+}
+
+bool window_intact() { return true; }
+
+bool unmap_window() { return true; }
+
+bool seek(native_handle file, std::uint64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return offset <= static_cast<std::uint64_t>(LLONG_MAX) &&
+         SetFilePointerEx(to_handle(file), to, nullptr, FILE_BEGIN) != 0;
+}
+
 std::ptrdiff_t read(native_handle file, unsigned char* buffer,
                     std::size_t capacity) {
   DWORD got = 0;

@@ -1,33 +1,40 @@
-// Times the tool carving 1 GiB archives against `cp` of the same archive
-// into the same directory, the two taking turns, and prints the median
-// ratio of their wall times and the tool's peak memory. Timing is noisy on
-// shared machines: the ratio of runs made side by side is what to compare.
+// Times whole runs of the tool against `cp` of the same archive (the floor:
+// one read and one write of every byte) and, where it is installed, the
+// general-purpose carver foremost, on three generated archives. hyperfine
+// does the timing: every run of every program is prepared the same way (all
+// outputs removed, `sync`, a pause), so none of them runs in the wake of
+// another's writes, and two rounds take the programs in opposite orders.
+// Then each program runs once more and its output is checked: the tool's
+// against the generator's index of where the sounds are, so a fast wrong
+// run cannot pass.
 //
-//   bench TOOL MAKE_ARCHIVE DIR [RUNS]
+//   bench TOOL MAKE_ARCHIVE DIR [RUNS_PER_ROUND]
 
-#include <sys/resource.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct timing {
-  double seconds = 0;
-  long peak_kib = 0;
-  int status = -1;
-};
+constexpr const char* prepare = "rm -rf SFX copy.res foremost-out; sync; sleep 0.5";
 
-timing run(const std::vector<std::string>& words, const std::string& where) {
+// Runs a command with its words as they are, no shell between, in `where`,
+// with its standard output thrown away unless `keep_output`.
+int run(const std::vector<std::string>& words, const std::string& where,
+            bool keep_output = false) {
   std::fflush(stdout);  // or the child would print it again
-  const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(where.c_str()) != 0) _exit(127);
@@ -36,19 +43,48 @@ timing run(const std::vector<std::string>& words, const std::string& where) {
       argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(nullptr);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+    if (!keep_output && std::freopen("/dev/null", "w", stdout) == nullptr) {
+      _exit(127);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  timing result;
-  result.seconds = std::chrono::duration<double>(
-                       std::chrono::steady_clock::now() - start).count();
-  result.peak_kib = usage.ru_maxrss;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  if (child < 0 || waitpid(child, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool succeeds(const std::vector<std::string>& words,
+              const std::string& where = ".") {
+  return run(words, where) == 0;
+}
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t colon = dirs.find(':', start);
+    const std::string dir = dirs.substr(start, colon - start);
+    if (access(((dir.empty() ? "." : dir) + "/" + program).c_str(), X_OK) ==
+        0) {
+      return true;
+    }
+    if (colon == std::string::npos) return false;
+    start = colon + 1;
+  }
+}
+
+std::string shell_quoted(const std::string& word) {
+  std::string out = "'";
+  for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file),
+          std::istreambuf_iterator<char>()};
 }
 
 double median(std::vector<double> values) {
@@ -57,99 +93,271 @@ double median(std::vector<double> values) {
   return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Runs a helper command with its words as they are, no shell between.
-bool succeeds(const std::vector<std::string>& words) {
-  return run(words, ".").status == 0;
+// The "times" of each command in hyperfine's JSON export, by command name.
+// The export is plain enough that two searches per result find them.
+bool read_times(const std::string& json_path,
+                std::map<std::string, std::vector<double>>& times) {
+  const std::string json = read_file(json_path);
+  std::size_t pos = 0;
+  bool any = false;
+  while ((pos = json.find("\"command\": \"", pos)) != std::string::npos) {
+    pos += std::strlen("\"command\": \"");
+    const std::size_t name_end = json.find('"', pos);
+    const std::string name = json.substr(pos, name_end - pos);
+    std::size_t at = json.find("\"times\": [", name_end);
+    if (at == std::string::npos) return false;
+    at += std::strlen("\"times\": [");
+    const std::size_t close = json.find(']', at);
+    const char* cursor = json.c_str() + at;
+    const char* end = json.c_str() + close;
+    while (cursor < end) {
+      char* next = nullptr;
+      const double value = std::strtod(cursor, &next);
+      if (next == cursor) break;
+      times[name].push_back(value);
+      cursor = next;
+      while (cursor < end && (*cursor == ',' || *cursor == ' ' ||
+                              *cursor == '\n')) {
+        ++cursor;
+      }
+    }
+    any = true;
+    pos = close;
+  }
+  return any;
 }
+
+std::size_t count_files(const std::string& dir) {
+  std::size_t count = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* entry = readdir(d)) count += entry->d_name[0] != '.';
+    closedir(d);
+  }
+  return count;
+}
+
+// True if `path` holds exactly the `size` bytes of `archive` from `offset`.
+bool same_bytes(const std::string& path, std::ifstream& archive,
+                std::uint64_t offset, std::uint64_t size) {
+  std::ifstream file(path, std::ios::binary);
+  archive.clear();
+  archive.seekg(static_cast<std::streamoff>(offset));
+  static std::vector<char> ours(1 << 20), theirs(1 << 20);
+  while (size > 0) {
+    const auto chunk =
+        static_cast<std::streamsize>(std::min<std::uint64_t>(size, ours.size()));
+    if (!file.read(ours.data(), chunk) || !archive.read(theirs.data(), chunk) ||
+        std::memcmp(ours.data(), theirs.data(), static_cast<std::size_t>(chunk)) != 0) {
+      return false;
+    }
+    size -= static_cast<std::uint64_t>(chunk);
+  }
+  return file.peek() == std::char_traits<char>::eof();
+}
+
+// Every file in SFX is exactly the stretch of the archive between two of the
+// generator's cuts, the next signature included; the last runs to the end.
+bool carve_is_exact(const std::string& game, std::size_t& sounds) {
+  std::ifstream archive(game + "/sfx.res", std::ios::binary);
+  archive.seekg(0, std::ios::end);
+  const auto archive_size = static_cast<std::uint64_t>(archive.tellg());
+  std::vector<std::uint64_t> cuts;
+  std::ifstream index(game + "/index.txt");
+  for (unsigned long long offset; index >> offset;) cuts.push_back(offset);
+  sounds = cuts.size();
+  const std::size_t found = count_files(game + "/SFX");
+  if (cuts.empty() || found != cuts.size()) {
+    std::fprintf(stderr, "bench: %zu files carved, %zu sounds in the index\n",
+                 found, cuts.size());
+    return false;
+  }
+  for (std::size_t k = 0; k < cuts.size(); ++k) {
+    const std::uint64_t end =
+        k + 1 < cuts.size() ? cuts[k + 1] + 4 : archive_size;
+    char name[48];
+    std::snprintf(name, sizeof name, "/SFX/sound%03zu.wav", k + 1);
+    if (!same_bytes(game + name, archive, cuts[k], end - cuts[k])) {
+      std::fprintf(stderr, "bench: %s%s differs from the archive\n",
+                   game.c_str(), name);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Runs the tool in `where` under GNU time, which forks it from a process
+// far smaller than this one, and returns its peak resident memory in KiB, or
+// -1 if the run failed. (A child forked from here would start its count at
+// this process's own size.)
+long peak_kib(const std::string& tool, const std::string& where) {
+  const std::string report = where + "/peak.txt";
+  if (!succeeds({"/usr/bin/time", "-f", "%M", "-o", report, tool}, where)) {
+    return -1;
+  }
+  std::ifstream in(report);
+  long kib = -1;
+  in >> kib;
+  std::remove(report.c_str());
+  return kib;
+}
+
+struct program {
+  std::string name;
+  std::string command;  // for hyperfine's shell, run in the game directory
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: bench TOOL MAKE_ARCHIVE DIR [RUNS]\n");
+    std::fprintf(stderr, "usage: bench TOOL MAKE_ARCHIVE DIR [RUNS_PER_ROUND]\n");
     return 2;
   }
   const std::string tool = argv[1];
   const std::string make_archive = argv[2];
   const std::string dir = argv[3];
-  const int runs = argc > 4 ? std::atoi(argv[4]) : 7;
-  if (runs < 1) {
-    std::fprintf(stderr, "bench: RUNS must be a whole number from 1 up\n");
+  const int runs = argc > 4 ? std::atoi(argv[4]) : 6;
+  if (runs < 2) {
+    std::fprintf(stderr, "bench: RUNS_PER_ROUND must be a whole number from 2 up\n");
     return 2;
   }
+  if (!on_path("hyperfine") || access("/usr/bin/time", X_OK) != 0) {
+    std::fprintf(stderr, "bench: needs hyperfine and GNU time (on Debian: "
+                         "apt-get install hyperfine time)\n");
+    return 1;
+  }
+  std::vector<program> programs = {
+      {"cp", "cp sfx.res copy.res"},
+      {"tool", shell_quoted(tool)},
+  };
+  if (on_path("foremost")) {
+    programs.push_back(
+        {"foremost", "foremost -Q -t wav -i sfx.res -o foremost-out"});
+  } else {
+    std::printf("foremost is not installed (apt-get install foremost): timing "
+                "the tool against cp only\n");
+  }
+
   const auto make_game = [&](const std::string& game, const char* options,
                              const char* size) {
     const std::string res = game + "/sfx.res";
     struct stat info;
-    if (stat(res.c_str(), &info) == 0) return true;
+    if (stat(res.c_str(), &info) == 0 &&
+        stat((game + "/index.txt").c_str(), &info) == 0) {
+      return true;
+    }
     std::vector<std::string> make = {make_archive};
     if (*options != '\0') make.push_back(options);
-    make.insert(make.end(), {size, "1", res});
+    make.insert(make.end(), {"--index", game + "/index.txt", size, "1", res});
     return succeeds({"mkdir", "-p", game}) && succeeds(make);
   };
+
   // Memory must not grow with the archive: the peak on 1 MiB is the floor.
   const std::string small = dir + "/small";
   if (!make_game(small, "", "1M")) {
     std::fprintf(stderr, "bench: cannot make %s/sfx.res\n", small.c_str());
     return 1;
   }
-  long small_peak_kib = 0;
+  long small_peak = 0;
   for (int i = 0; i < 3; ++i) {
-    small_peak_kib = std::max(small_peak_kib, run({tool}, small).peak_kib);
+    (void)succeeds({"rm", "-rf", small + "/SFX"});
+    small_peak = std::max(small_peak, peak_kib(tool, small));
   }
-  std::printf("small     1 MiB: peak memory %.1f MiB\n", small_peak_kib / 1024.0);
 
-  struct archive {
+  const struct archive {
     const char* name;
     const char* options;
-    double goal;
+    const char* size;
+    double goal;  // tool / cp, at most
   } archives[] = {
-      {"realistic", "", 2.0},
-      {"dense", "--dense", 2.6},
+      {"realistic", "", "1G", 1.6},
+      {"dense", "--dense", "1G", 2.2},
+      {"tiny", "--tiny", "256M", 0},
   };
   bool all_met = true;
+  std::printf("%d timed runs of each program per archive, after a warm-up; "
+              "seconds of wall time\n",
+              2 * runs);
   for (const archive& a : archives) {
     const std::string game = dir + "/" + a.name;
-    if (!make_game(game, a.options, "1G")) {
+    if (!make_game(game, a.options, a.size)) {
       std::fprintf(stderr, "bench: cannot make %s/sfx.res\n", game.c_str());
       return 1;
     }
-    std::vector<double> ratios;
-    std::vector<double> tool_seconds;
-    std::vector<double> cp_seconds;
-    long peak_kib = 0;
-    for (int i = 0; i < runs + 1; ++i) {
-      // Every run starts with nothing of its own output on disk or dirty.
-      if (!succeeds({"rm", "-rf", game + "/SFX", game + "/copy.res"})) return 1;
-      sync();
-      const timing carve = run({tool}, game);
-      sync();
-      const timing copy = run({"cp", "sfx.res", "copy.res"}, game);
-      if (carve.status != 0 || copy.status != 0) {
-        std::fprintf(stderr, "bench: a run failed (%d, %d)\n", carve.status,
-                     copy.status);
+    std::map<std::string, std::vector<double>> times;
+    for (int round = 0; round < 2; ++round) {
+      std::vector<std::string> words = {
+          "hyperfine", "--style", "basic", "--warmup", "1", "--runs",
+          std::to_string(runs), "--prepare", prepare, "--export-json",
+          "round.json"};
+      std::vector<program> order = programs;
+      if (round == 1) std::reverse(order.begin(), order.end());
+      for (const program& p : order) {
+        words.insert(words.end(), {"--command-name", p.name, p.command});
+      }
+      if (run(words, game, true) != 0 ||
+          !read_times(game + "/round.json", times)) {
+        std::fprintf(stderr, "bench: hyperfine failed on %s\n", a.name);
         return 1;
       }
-      if (i == 0) continue;  // warm-up: brings the archive into the cache
-      ratios.push_back(carve.seconds / copy.seconds);
-      tool_seconds.push_back(carve.seconds);
-      cp_seconds.push_back(copy.seconds);
-      peak_kib = std::max(peak_kib, carve.peak_kib);
     }
-    const double ratio = median(ratios);
-    std::printf(
-        "%-9s 1 GiB: tool %.3f s, cp %.3f s (medians of %d); tool/cp %.2f "
-        "(goal %.1f); peak memory %.1f MiB, %+.2f MiB over 1 MiB's (goals: "
-        "under 8, within 1)\n",
-        a.name, median(tool_seconds), median(cp_seconds), runs, ratio, a.goal,
-        peak_kib / 1024.0, (peak_kib - small_peak_kib) / 1024.0);
-    all_met = all_met && ratio <= a.goal && peak_kib < 8 * 1024 &&
-              peak_kib - small_peak_kib <= 1024;
+
+    // One more run of each, its output checked.
+    (void)succeeds({"sh", "-c", prepare}, game);
+    const long peak = peak_kib(tool, game);
+    std::size_t sounds = 0;
+    if (peak < 0 || !carve_is_exact(game, sounds)) {
+      std::fprintf(stderr, "bench: the tool carved %s wrongly\n", a.name);
+      return 1;
+    }
+    if (!succeeds({"cp", "sfx.res", "copy.res"}, game) ||
+        !succeeds({"cmp", "-s", "sfx.res", "copy.res"}, game)) {
+      std::fprintf(stderr, "bench: cp did not copy %s\n", a.name);
+      return 1;
+    }
+    std::size_t foremost_files = 0;
+    if (programs.size() > 2) {
+      if (!succeeds({"foremost", "-Q", "-t", "wav", "-i", "sfx.res", "-o",
+                     "foremost-out"},
+                    game)) {
+        std::fprintf(stderr, "bench: foremost failed on %s\n", a.name);
+        return 1;
+      }
+      foremost_files = count_files(game + "/foremost-out/wav");
+    }
+    (void)succeeds({"sh", "-c", prepare}, game);
+
+    std::printf("\n%s, %s, %zu sounds:\n", a.name, a.size, sounds);
+    std::printf("  %-9s %8s %8s %8s %8s\n", "program", "median", "min", "max",
+                "/ cp");
+    const double cp_median = median(times["cp"]);
+    for (const program& p : programs) {
+      const std::vector<double>& t = times[p.name];
+      std::printf("  %-9s %8.3f %8.3f %8.3f %8.2f\n", p.name.c_str(),
+                  median(t), *std::min_element(t.begin(), t.end()),
+                  *std::max_element(t.begin(), t.end()), median(t) / cp_median);
+    }
+    const double tool_median = median(times["tool"]);
+    if (a.goal > 0) {
+      const bool met = tool_median / cp_median <= a.goal;
+      std::printf("  tool / cp %.2f (goal: at most %.1f) %s\n",
+                  tool_median / cp_median, a.goal, met ? "met" : "MISSED");
+      all_met = all_met && met;
+    }
+    if (programs.size() > 2) {
+      const double ratio = tool_median / median(times["foremost"]);
+      std::printf("  tool / foremost %.2f (goal: under 1) %s; foremost found "
+                  "%zu files\n",
+                  ratio, ratio < 1 ? "met" : "MISSED", foremost_files);
+      all_met = all_met && ratio < 1;
+    }
+    const bool memory_met = peak < 8 * 1024 && peak - small_peak <= 1024;
+    std::printf("  tool peak memory %.1f MiB, %.1f MiB on a 1 MiB archive "
+                "(goal: under 8, growing by at most 1) %s\n",
+                peak / 1024.0, small_peak / 1024.0,
+                memory_met ? "met" : "MISSED");
+    all_met = all_met && memory_met;
   }
-  for (const archive& a : archives) {
-    const std::string game = dir + "/" + a.name;
-    (void)succeeds({"rm", "-rf", game + "/SFX", game + "/copy.res"});
-  }
-  std::printf("%s\n", all_met ? "all goals met" : "some goals missed");
+  std::printf("\n%s\n", all_met ? "all goals met" : "some goals missed");
   return 0;
 }

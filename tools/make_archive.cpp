@@ -1,9 +1,12 @@
 // Writes a synthetic sound archive, the same bytes for the same arguments:
-// a header, then short WAV sounds with junk records between them, as a game
+// a header, then WAV sounds with junk records between them, as a game
 // archive holds them. With --dense, every byte of it is 'R' half of the
-// time: the hardest input for the scanner.
+// time: the hardest input for the scanner. With --tiny, the sounds are
+// about a kilobyte each, so that a carver's cost per file shows.
+// With --index, the offset of every sound's signature goes to FILE, one
+// decimal number a line: the cuts that a correct carve makes.
 //
-//   make_archive [--dense] SIZE SEED OUT
+//   make_archive [--dense | --tiny] [--index FILE] SIZE SEED OUT
 //
 // SIZE is in bytes, or with a K, M or G suffix (binary units).
 
@@ -90,29 +93,32 @@ std::vector<unsigned char> make_junk(random_bits& random, std::uint64_t size,
   return out;
 }
 
-// Appends records to the archive file. In an ordinary archive, signatures
-// are only where sounds begin: any other "RIFF" (also across two records)
-// is broken, and each record that comes before a sound ends in a byte that
-// cannot be part of a signature, so that no sound is lost to the scanner.
+// Appends records to the archive file. Signatures are only where sounds
+// begin: any other "RIFF" (also across two records) is broken, and each
+// record that comes before a sound ends in a byte that cannot be part of a
+// signature, so that no sound is lost to the scanner and the index is exact.
 class archive_writer {
  public:
-  archive_writer(std::FILE* file, bool dense) : file_(file), dense_(dense) {}
+  archive_writer(std::FILE* file, std::FILE* index)
+      : file_(file), index_(index) {}
 
   void add(std::vector<unsigned char> record, bool is_sound) {
-    if (!dense_) {
-      std::vector<unsigned char> joined(tail_.begin(), tail_.end());
-      joined.insert(joined.end(), record.begin(), record.end());
-      for (std::size_t i = 0; i + 4 <= joined.size(); ++i) {
-        const bool intended = is_sound && i == tail_.size();
-        if (!intended && std::memcmp(&joined[i], "RIFF", 4) == 0) {
-          joined[i + 3] = 'f';
-        }
+    std::vector<unsigned char> joined(tail_.begin(), tail_.end());
+    joined.insert(joined.end(), record.begin(), record.end());
+    for (std::size_t i = 0; i + 4 <= joined.size(); ++i) {
+      const bool intended = is_sound && i == tail_.size();
+      if (!intended && std::memcmp(&joined[i], "RIFF", 4) == 0) {
+        joined[i + 3] = 'f';
       }
-      record.assign(joined.begin() + static_cast<long>(tail_.size()),
-                    joined.end());
-      if (!is_sound && !record.empty()) record.back() = 0;
-      const std::size_t keep = std::min<std::size_t>(3, joined.size());
-      tail_.assign(joined.end() - static_cast<long>(keep), joined.end());
+    }
+    record.assign(joined.begin() + static_cast<long>(tail_.size()),
+                  joined.end());
+    if (!is_sound && !record.empty()) record.back() = 0;
+    const std::size_t keep = std::min<std::size_t>(3, joined.size());
+    tail_.assign(joined.end() - static_cast<long>(keep), joined.end());
+    if (is_sound && index_ != nullptr) {
+      ok_ = ok_ && std::fprintf(index_, "%llu\n",
+                                static_cast<unsigned long long>(written_)) > 0;
     }
     written_ += record.size();
     ok_ = ok_ && std::fwrite(record.data(), 1, record.size(), file_) ==
@@ -124,17 +130,26 @@ class archive_writer {
 
  private:
   std::FILE* file_;
-  bool dense_;
+  std::FILE* index_;
   std::vector<unsigned char> tail_;
   std::uint64_t written_ = 0;
   bool ok_ = true;
 };
 
-// Sizes spread evenly on a log scale, so small sounds are the most common.
-std::uint64_t pick_sound_size(random_bits& random, std::uint64_t largest) {
-  std::uint64_t size = smallest_sound << random.below(11);
+// The sizes of sounds and of the junk between them.
+struct layout {
+  std::uint64_t smallest_sound, largest_sound, smallest_gap, largest_gap;
+  bool log_scale;  // sizes spread evenly on a log scale, or evenly
+};
+
+// On a log scale, small sounds are the most common.
+std::uint64_t pick_sound_size(random_bits& random, const layout& sizes) {
+  if (!sizes.log_scale) {
+    return random.between(sizes.smallest_sound, sizes.largest_sound);
+  }
+  std::uint64_t size = sizes.smallest_sound << random.below(11);
   size += random.below(size);
-  return std::min(largest, size);
+  return std::min(sizes.largest_sound, size);
 }
 
 bool parse_size(const char* text, std::uint64_t& size) {
@@ -153,25 +168,45 @@ bool parse_size(const char* text, std::uint64_t& size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool dense = false;
+  bool tiny = false;
+  const char* index_name = nullptr;
   int arg = 1;
-  const bool dense = argc > 1 && std::strcmp(argv[1], "--dense") == 0;
-  if (dense) ++arg;
+  for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] == '-'; ++arg) {
+    if (std::strcmp(argv[arg], "--dense") == 0) {
+      dense = true;
+    } else if (std::strcmp(argv[arg], "--tiny") == 0) {
+      tiny = true;
+    } else if (std::strcmp(argv[arg], "--index") == 0 && arg + 1 < argc) {
+      index_name = argv[++arg];
+    } else {
+      arg = argc;  // unknown: falls through to the usage line
+    }
+  }
   std::uint64_t size = 0;
   std::uint64_t seed = 0;
-  if (argc - arg != 3 || !parse_size(argv[arg], size) ||
+  if (argc - arg != 3 || (dense && tiny) || !parse_size(argv[arg], size) ||
       !parse_size(argv[arg + 1], seed)) {
-    std::fprintf(stderr, "usage: make_archive [--dense] SIZE SEED OUT\n");
+    std::fprintf(stderr, "usage: make_archive [--dense | --tiny] "
+                         "[--index FILE] SIZE SEED OUT\n");
     return 2;
   }
-  std::FILE* file = std::fopen(argv[arg + 2], "wb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "make_archive: cannot create %s\n", argv[arg + 2]);
+  const char* out_name = argv[arg + 2];
+  std::FILE* file = std::fopen(out_name, "wb");
+  std::FILE* index = index_name ? std::fopen(index_name, "w") : nullptr;
+  if (file == nullptr || (index_name != nullptr && index == nullptr)) {
+    std::fprintf(stderr, "make_archive: cannot create %s\n",
+                 file == nullptr ? out_name : index_name);
+    if (file != nullptr) std::fclose(file);
     return 1;
   }
   random_bits random(seed);
-  archive_writer archive(file, dense);
-  const std::uint64_t largest =
-      std::max(smallest_sound, std::min(largest_sound, size / 16));
+  archive_writer archive(file, index);
+  const layout sizes =
+      tiny ? layout{600, 1800, 16, 256, false}
+           : layout{smallest_sound,
+                    std::max(smallest_sound, std::min(largest_sound, size / 16)),
+                    16, largest_junk, true};
 
   std::vector<unsigned char> header;
   put_text(header, "SFXRES");
@@ -181,8 +216,9 @@ int main(int argc, char** argv) {
   archive.add(header, false);
   while (archive.written() < size) {
     const std::uint64_t left = size - archive.written();
-    const std::uint64_t sound = pick_sound_size(random, largest);
-    const std::uint64_t gap = random.between(16, largest_junk);
+    const std::uint64_t sound = pick_sound_size(random, sizes);
+    const std::uint64_t gap =
+        random.between(sizes.smallest_gap, sizes.largest_gap);
     if (sound + gap > left) {
       archive.add(make_junk(random, left, dense), false);
       break;
@@ -194,8 +230,9 @@ int main(int argc, char** argv) {
     archive.add(make_junk(random, gap, dense), false);
   }
   const bool closed = std::fclose(file) == 0;
-  if (!archive.ok() || !closed) {
-    std::fprintf(stderr, "make_archive: cannot write %s\n", argv[arg + 2]);
+  const bool index_closed = index == nullptr || std::fclose(index) == 0;
+  if (!archive.ok() || !closed || !index_closed) {
+    std::fprintf(stderr, "make_archive: cannot write %s\n", out_name);
     return 1;
   }
   return 0;

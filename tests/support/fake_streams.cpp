@@ -5,15 +5,15 @@
 
 #include "carve/file_counter.h"
 
-std::ptrdiff_t memory_archive::read(unsigned char* buffer,
-                                    std::size_t capacity) {
+std::ptrdiff_t memory_archive::next(const unsigned char*& data) {
   const std::size_t planned = read_sizes_[reads_++ % read_sizes_.size()];
-  const std::size_t size =
-      std::min({capacity, planned, bytes_.size() - offset_});
+  const std::size_t size = std::min(planned, bytes_.size() - offset_);
   if (fail_at_ != never && (offset_ == fail_at_ || offset_ + size > fail_at_)) {
     return -1;
   }
-  std::memcpy(buffer, bytes_.data() + offset_, size);
+  span_.reset(new unsigned char[size == 0 ? 1 : size]);
+  std::memcpy(span_.get(), bytes_.data() + offset_, size);
+  data = span_.get();
   offset_ += size;
   return static_cast<std::ptrdiff_t>(size);
 }

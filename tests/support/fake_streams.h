@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "carve/streams.h"
 
-// An archive held in memory, handed out in reads of the given sizes, used in
-// turn, so that signatures fall across read boundaries. With `fail_at` set,
-// a read fails once it starts at or would go past that offset; a `fail_at`
-// at the archive's size makes the read at its end fail.
+// An archive held in memory, handed out in spans of the given sizes, used in
+// turn, so that signatures fall across span boundaries. Each span is a copy
+// of exactly its size, so a scanner that reads past it is caught by the
+// sanitizers. With `fail_at` set, a read fails once it starts at or would go
+// past that offset; a `fail_at` at the archive's size makes the read at its
+// end fail.
 class memory_archive final : public byte_source {
  public:
   static constexpr std::size_t never = static_cast<std::size_t>(-1);
@@ -20,7 +23,7 @@ class memory_archive final : public byte_source {
       : bytes_(std::move(bytes)), read_sizes_(std::move(read_sizes)),
         fail_at_(fail_at) {}
 
-  std::ptrdiff_t read(unsigned char* buffer, std::size_t capacity) override;
+  std::ptrdiff_t next(const unsigned char*& data) override;
 
   // The bytes handed out so far.
   std::string delivered() const { return bytes_.substr(0, offset_); }
@@ -31,6 +34,7 @@ class memory_archive final : public byte_source {
   std::size_t fail_at_;
   std::size_t reads_ = 0;
   std::size_t offset_ = 0;
+  std::unique_ptr<unsigned char[]> span_;
 };
 
 // Records every file it is given, in order. Failures can be planted: the
