@@ -29,11 +29,20 @@ namespace platform::native {
 // Returns the count of bytes read, 0 at the end, -1 on error.
 [[nodiscard]] std::ptrdiff_t read(native_handle file, unsigned char* buffer,
                                   std::size_t capacity);
+// Which file `file` is open on; not known if it cannot be told.
+[[nodiscard]] file_identity identify(native_handle file);
+
 // Creates or empties a regular file for writing; no_handle on failure. A
 // link at `name` is never followed, and a file that is `keep` under another
 // name is refused before anything in it changes.
 [[nodiscard]] native_handle create_for_writing(const char* name,
-                                               native_handle keep);
+                                               const file_identity& keep);
+// Writes all of `first`, then all of `second`, in one call where it can;
+// returns false if any of it could not be written.
+[[nodiscard]] bool write_both(native_handle file, const unsigned char* first,
+                              std::size_t first_size,
+                              const unsigned char* second,
+                              std::size_t second_size);
 // Writes all of `data`; returns false if any of it could not be written.
 [[nodiscard]] bool write_all(native_handle file, const unsigned char* data,
                              std::size_t size);

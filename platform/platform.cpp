@@ -75,7 +75,10 @@ void archive_file::close() {
 
 bool output_file::create(const std::string& name) {
   if (handle_ != no_handle) return false;
-  handle_ = native::create_for_writing(name.c_str(), source_.handle());
+  if (!source_identity_.known) {
+    source_identity_ = native::identify(source_.handle());
+  }
+  handle_ = native::create_for_writing(name.c_str(), source_identity_);
   if (handle_ == no_handle) return false;
   if (buffer_.empty()) buffer_.resize(output_buffer_size);
   return true;
@@ -83,16 +86,22 @@ bool output_file::create(const std::string& name) {
 
 void output_file::write(const unsigned char* data, std::size_t size) {
   if (handle_ == no_handle || failed_) return;
-  if (buffered_ + size > buffer_.size()) {
-    write_through(buffer_.data(), buffered_);
-    buffered_ = 0;
-    if (size >= buffer_.size()) {
-      write_through(data, size);
-      return;
-    }
+  if (buffered_ + size <= buffer_.size()) {
+    std::copy(data, data + size, buffer_.data() + buffered_);
+    buffered_ += size;
+    return;
   }
-  std::copy(data, data + size, buffer_.data() + buffered_);
-  buffered_ += size;
+  if (size >= buffer_.size()) {
+    // What is gathered goes out with the span in one call.
+    if (!native::write_both(handle_, buffer_.data(), buffered_, data, size)) {
+      failed_ = true;
+    }
+    buffered_ = 0;
+    return;
+  }
+  write_through(buffer_.data(), buffered_);
+  std::copy(data, data + size, buffer_.data());
+  buffered_ = size;
 }
 
 void output_file::write_through(const unsigned char* data, std::size_t size) {

@@ -17,6 +17,14 @@ namespace platform {
 using native_handle = std::intptr_t;
 constexpr native_handle no_handle = -1;
 
+// Which file a handle is open on, whatever its name: the device and inode
+// on POSIX, the volume and file index on Windows.
+struct file_identity {
+  bool known = false;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+};
+
 // The archive, read front to back.
 class archive_file final : public byte_source {
  public:
@@ -74,6 +82,7 @@ class output_file final : public file_sink {
   void write_through(const unsigned char* data, std::size_t size);
 
   const archive_file& source_;
+  file_identity source_identity_;  // asked once, at the first create
   native_handle handle_ = no_handle;
   bool failed_ = false;
   std::vector<unsigned char> buffer_;

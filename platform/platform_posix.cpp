@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -68,14 +69,6 @@ int open_regular(const char* name) {
     return -1;
   }
   return fd;
-}
-
-// True when `file` is the file open on `other`, by whatever name: a hard
-// link, a second mount or a path through a linked directory.
-bool is_open(const struct stat& file, native_handle other) {
-  struct stat open_one;
-  return other != no_handle && fstat(static_cast<int>(other), &open_one) == 0 &&
-         file.st_dev == open_one.st_dev && file.st_ino == open_one.st_ino;
 }
 
 // The mapped window, for the bus-error handler: a file cut short under a
@@ -222,20 +215,28 @@ std::ptrdiff_t read(native_handle file, unsigned char* buffer,
   }
 }
 
-native_handle create_for_writing(const char* name, native_handle keep) {
+file_identity identify(native_handle file) {
+  struct stat info;
+  if (file == no_handle || fstat(static_cast<int>(file), &info) != 0) return {};
+  return {true, static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino)};
+}
+
+native_handle create_for_writing(const char* name, const file_identity& keep) {
   // Not emptied on open: what stands at the name is checked first. A link
   // is refused by O_NOFOLLOW, and O_NONBLOCK keeps a FIFO from waiting for a
-  // reader until it is turned away below.
+  // reader until it is turned away below; on a regular file it changes
+  // nothing, so it is left set.
   const int fd = ::open(name,
                         O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
                             O_CLOEXEC | O_NOCTTY,
                         0666);
   if (fd < 0) return no_handle;
   struct stat info;
-  const int flags = fcntl(fd, F_GETFL);
   const bool usable =
-      fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !is_open(info, keep) &&
-      flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1 &&
+      fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      !(keep.known && static_cast<std::uint64_t>(info.st_dev) == keep.volume &&
+        static_cast<std::uint64_t>(info.st_ino) == keep.index) &&
       (info.st_size == 0 || ftruncate(fd, 0) == 0);
   if (!usable) {
     ::close(fd);
@@ -255,6 +256,26 @@ bool write_all(native_handle file, const unsigned char* data,
     size -= static_cast<std::size_t>(put);
   }
   return true;
+}
+
+bool write_both(native_handle file, const unsigned char* first,
+                std::size_t first_size, const unsigned char* second,
+                std::size_t second_size) {
+  iovec parts[2] = {{const_cast<unsigned char*>(first), first_size},
+                    {const_cast<unsigned char*>(second), second_size}};
+  ssize_t put = 0;
+  do {
+    put = ::writev(static_cast<int>(file), parts, 2);
+  } while (put < 0 && errno == EINTR);
+  if (put < 0) return false;
+  // A short write finishes the rest one part at a time.
+  auto done = static_cast<std::size_t>(put);
+  if (done < first_size) {
+    return write_all(file, first + done, first_size - done) &&
+           write_all(file, second, second_size);
+  }
+  done -= first_size;
+  return write_all(file, second + done, second_size - done);
 }
 
 bool close(native_handle file) {

@@ -16,17 +16,6 @@ native_handle from_handle(HANDLE file) {
                                       : reinterpret_cast<native_handle>(file);
 }
 
-// True when `file` is the file open on `other`, by whatever name: the same
-// volume and the same file index.
-bool is_open(const BY_HANDLE_FILE_INFORMATION& file, native_handle other) {
-  BY_HANDLE_FILE_INFORMATION open_one;
-  return other != no_handle &&
-         GetFileInformationByHandle(to_handle(other), &open_one) &&
-         file.dwVolumeSerialNumber == open_one.dwVolumeSerialNumber &&
-         file.nFileIndexHigh == open_one.nFileIndexHigh &&
-         file.nFileIndexLow == open_one.nFileIndexLow;
-}
-
 // One call moves at most this much; ReadFile and WriteFile count in DWORDs.
 constexpr std::size_t max_transfer = 1u << 30;
 
@@ -78,7 +67,17 @@ std::ptrdiff_t read(native_handle file, unsigned char* buffer,
   return static_cast<std::ptrdiff_t>(got);
 }
 
-native_handle create_for_writing(const char* name, native_handle keep) {
+file_identity identify(native_handle file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (file == no_handle || !GetFileInformationByHandle(to_handle(file), &info)) {
+    return {};
+  }
+  return {true, info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+              info.nFileIndexLow};
+}
+
+native_handle create_for_writing(const char* name, const file_identity& keep) {
   // OPEN_ALWAYS, not CREATE_ALWAYS: nothing is emptied before it is checked.
   // A symbolic link or junction is opened as itself, not followed.
   const HANDLE file =
@@ -92,7 +91,10 @@ native_handle create_for_writing(const char* name, native_handle keep) {
       GetFileInformationByHandle(file, &info) &&
       (info.dwFileAttributes &
        (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
-      !is_open(info, keep) && SetEndOfFile(file);
+      !(keep.known && info.dwVolumeSerialNumber == keep.volume &&
+        ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+         info.nFileIndexLow) == keep.index) &&
+      SetEndOfFile(file);
   if (!usable) {
     CloseHandle(file);
     return no_handle;
@@ -113,6 +115,13 @@ bool write_all(native_handle file, const unsigned char* data,
     size -= put;
   }
   return true;
+}
+
+bool write_both(native_handle file, const unsigned char* first,
+                std::size_t first_size, const unsigned char* second,
+                std::size_t second_size) {
+  return write_all(file, first, first_size) &&
+         write_all(file, second, second_size);
 }
 
 bool close(native_handle file) { return CloseHandle(to_handle(file)) != 0; }

@@ -191,7 +191,7 @@ bool carve_is_exact(const std::string& game, std::size_t& sounds) {
 // this process's own size.)
 long peak_kib(const std::string& tool, const std::string& where) {
   const std::string report = where + "/peak.txt";
-  if (!succeeds({"/usr/bin/time", "-f", "%M", "-o", report, tool}, where)) {
+  if (!succeeds({"/usr/bin/time", "-f", "%M", "-o", "peak.txt", tool}, where)) {
     return -1;
   }
   std::ifstream in(report);

@@ -328,6 +328,9 @@ TEST(run, full_disk_is_reported_mid_run_and_on_the_last_file) {
        {"sound001.wav", "sound002.wav"}, "RIFFsmallRIFF"},
       {"mid-run", "RIFF" + big + "RIFFsmall", {"sound001.wav"},
        ("RIFF" + big).substr(0, 1000)},
+      {"mid-run, in a span written straight through",
+       "RIFF" + std::string(100000, 'y') + "RIFFsmall", {"sound001.wav"},
+       "RIFF" + std::string(996, 'y')},
   };
   for (const auto& row : rows) {
     scratch_directory game;
