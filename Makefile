@@ -4,9 +4,12 @@ BUILD ?= build
 BUILD_WIN32 ?= build-win32
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-# The Windows leg runs where the cross compiler and Wine are installed.
-HAVE_WIN32 := $(shell command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 && \
-                      command -v wine >/dev/null 2>&1 && echo yes)
+# The Windows leg runs where the cross compiler and Wine are installed; the
+# Windows release needs only the cross compiler.
+HAVE_CROSS := $(shell command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 && \
+                      echo yes)
+HAVE_WIN32 := $(if $(HAVE_CROSS),$(shell command -v wine >/dev/null 2>&1 && \
+                                         echo yes))
 WIN32_EXE := $(if $(HAVE_WIN32),$(abspath $(BUILD_WIN32))/quorvandelish.exe)
 # Wine keeps its own prefix in the build tree; it needs neither .NET nor a
 # browser engine, so it is not asked to offer them.
@@ -14,7 +17,11 @@ export WINEPREFIX ?= $(abspath $(BUILD_WIN32))/wine-prefix
 export WINEDLLOVERRIDES ?= mscoree,mshtml=
 export WINEDEBUG ?= -all
 
-.PHONY: all demo test bench win32 wine-ready test-sanitize fuzz clean
+.PHONY: all demo test bench win32 wine-ready test-sanitize fuzz dist install \
+        clean
+
+PREFIX ?= /usr/local
+DIST ?= build-dist
 
 FUZZ_SECONDS ?= 60
 FUZZ_SEED ?= 1
@@ -71,8 +78,24 @@ fuzz:
 	build-fuzz/scanner_fuzz -max_total_time=$(FUZZ_SECONDS) -seed=$(FUZZ_SEED) \
 	  -print_final_stats=1 build-fuzz/corpus tests/fuzz/corpus
 
+# The release archives, both programs built in release mode, in $(DIST).
+dist:
+ifeq ($(HAVE_CROSS),yes)
+	cmake -S . -B $(DIST)/win32 -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-i686.cmake) \
+	  -DQUORVANDELISH_TESTS=OFF
+	cmake --build $(DIST)/win32 -j $(JOBS) --target quorvandelish
+endif
+	cmake -S . -B $(DIST)/linux -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORVANDELISH_TESTS=OFF -DQUORVANDELISH_DIST_DIR=$(abspath $(DIST)) \
+	  -DQUORVANDELISH_DIST_WIN32_EXE=$(if $(HAVE_CROSS),$(abspath $(DIST))/win32/quorvandelish.exe)
+	cmake --build $(DIST)/linux -j $(JOBS) --target dist
+
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 bench: all
 	$(BUILD)/bench $(abspath $(BUILD))/quorvandelish $(BUILD)/make_archive $(BUILD)/bench-data
 
 clean:
-	rm -rf $(BUILD) $(BUILD_WIN32) build-sanitize build-fuzz
+	rm -rf $(BUILD) $(BUILD_WIN32) $(DIST) build-sanitize build-fuzz

@@ -49,4 +49,10 @@ namespace platform::native {
 // Returns false if the close reports an error. The handle is gone either way.
 [[nodiscard]] bool close(native_handle file);
 
+// The facts about the console this process runs on; all false where there
+// is no such console (every POSIX terminal counts as none: it outlives us).
+[[nodiscard]] console_facts read_console_facts();
+// Waits until the user presses Enter, or standard input ends.
+void wait_for_enter();
+
 }  // namespace platform::native

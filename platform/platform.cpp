@@ -18,6 +18,8 @@ constexpr std::size_t window_size = 1024 * 1024;
 // Where the archive is read instead, blocks this size stay in the core's
 // cache between the read, the scan and the write.
 constexpr std::size_t read_size = 64 * 1024;
+
+constexpr std::string_view close_prompt = "\nPress Enter to close this window.";
 }  // namespace
 
 bool archive_file::open(const char* name) {
@@ -127,7 +129,17 @@ void console_write(std::string_view text) {
 
 void console_flush() { (void)std::fflush(stdout); }
 
+bool console_closes_with_process(const console_facts& facts) {
+  return facts.input_is_console && facts.output_is_console &&
+         facts.processes == 1 && facts.window_visible;
+}
+
 void exit_process(int status) {
+  if (console_closes_with_process(native::read_console_facts())) {
+    console_write(close_prompt);
+    console_flush();
+    native::wait_for_enter();
+  }
   console_flush();
   std::exit(status);
 }

@@ -102,7 +102,21 @@ void console_flush();
 // True when standard output is a terminal that expects UTF-8.
 [[nodiscard]] bool console_expects_utf8();
 
-// Flushes the console and ends the process with `status`.
+// What a program can tell about the console it runs on.
+struct console_facts {
+  bool input_is_console = false;
+  bool output_is_console = false;
+  unsigned long processes = 0;  // attached to the console, this one included
+  bool window_visible = false;
+};
+// True when the console was made for this process alone and a person can
+// see it, as after a double-click in Explorer: its window closes the
+// moment the process ends.
+[[nodiscard]] bool console_closes_with_process(const console_facts& facts);
+
+// Flushes the console and ends the process with `status`. Where the console
+// window would close with the process, it first waits for Enter, so that
+// the run's last line can be read.
 [[noreturn]] void exit_process(int status);
 
 }  // namespace platform

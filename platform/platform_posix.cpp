@@ -283,6 +283,11 @@ bool close(native_handle file) {
   return ::close(static_cast<int>(file)) == 0;
 }
 
+// A terminal stays open after the program in it ends: nothing to wait for.
+console_facts read_console_facts() { return {}; }
+
+void wait_for_enter() {}
+
 }  // namespace native
 
 bool make_directory(const char* name) { return ::mkdir(name, 0777) == 0; }

@@ -75,6 +75,29 @@ TEST(archive_file, lends_every_byte_once_in_order) {
   }
 }
 
+// The window of a console made for the tool alone closes when it ends, so
+// only then does it wait for Enter; everywhere else the run ends as it is.
+TEST(console_closes_with_process, only_for_a_visible_console_of_its_own) {
+  const struct {
+    const char* what;
+    platform::console_facts facts;
+    bool closes;
+  } rows[] = {
+      {"double-clicked in Explorer", {true, true, 1, true}, true},
+      {"run from cmd.exe or PowerShell", {true, true, 2, true}, false},
+      {"output to a file or a pipe", {true, false, 1, true}, false},
+      {"input from a file or a pipe", {false, true, 1, true}, false},
+      {"started with no window, or under Wine from a terminal",
+       {true, true, 1, false}, false},
+      {"the process list could not be read", {true, true, 0, true}, false},
+      {"no console at all, as on Linux", {}, false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(platform::console_closes_with_process(row.facts), row.closes)
+        << row.what;
+  }
+}
+
 TEST(archive_file, refuses_what_is_not_a_regular_file) {
   platform::archive_file archive;
   EXPECT_FALSE(archive.open("no-such-archive.res"));

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstdio>
 
 #include "platform/native.h"
 #include "platform/platform.h"
@@ -125,6 +126,25 @@ bool write_both(native_handle file, const unsigned char* first,
 }
 
 bool close(native_handle file) { return CloseHandle(to_handle(file)) != 0; }
+
+console_facts read_console_facts() {
+  console_facts facts;
+  DWORD mode = 0;
+  // GetConsoleMode fails on a file, a pipe or no handle at all.
+  facts.input_is_console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  facts.output_is_console =
+      GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  DWORD processes[2];
+  facts.processes = GetConsoleProcessList(processes, 2);
+  const HWND window = GetConsoleWindow();
+  facts.window_visible = window != nullptr && IsWindowVisible(window) != 0;
+  return facts;
+}
+
+void wait_for_enter() {
+  for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
+  }
+}
 
 }  // namespace native
 
