@@ -22,6 +22,7 @@ export WINEDEBUG ?= -all
 
 PREFIX ?= /usr/local
 DIST ?= build-dist
+DIST_WIN32_EXE := $(if $(HAVE_CROSS),$(abspath $(DIST))/win32/quorvandelish.exe)
 
 FUZZ_SECONDS ?= 60
 FUZZ_SEED ?= 1
@@ -88,7 +89,7 @@ ifeq ($(HAVE_CROSS),yes)
 endif
 	cmake -S . -B $(DIST)/linux -DCMAKE_BUILD_TYPE=Release \
 	  -DQUORVANDELISH_TESTS=OFF -DQUORVANDELISH_DIST_DIR=$(abspath $(DIST)) \
-	  -DQUORVANDELISH_DIST_WIN32_EXE=$(if $(HAVE_CROSS),$(abspath $(DIST))/win32/quorvandelish.exe)
+	  -DQUORVANDELISH_DIST_WIN32_EXE=$(DIST_WIN32_EXE)
 	cmake --build $(DIST)/linux -j $(JOBS) --target dist
 
 install: all

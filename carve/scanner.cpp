@@ -34,11 +34,11 @@ std::size_t find_signature(const unsigned char* data, std::size_t pos,
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
   };
   while (pos + 16 + signature_size - 1 <= end) {
-    const __m128i match = _mm_and_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(load(pos), r),
-                      _mm_cmpeq_epi8(load(pos + 1), i)),
-        _mm_and_si128(_mm_cmpeq_epi8(load(pos + 2), f),
-                      _mm_cmpeq_epi8(load(pos + 3), f)));
+    const __m128i match =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(pos), r),
+                                    _mm_cmpeq_epi8(load(pos + 1), i)),
+                      _mm_and_si128(_mm_cmpeq_epi8(load(pos + 2), f),
+                                    _mm_cmpeq_epi8(load(pos + 3), f)));
     const int bits = _mm_movemask_epi8(match);
     if (bits != 0) return pos + static_cast<std::size_t>(__builtin_ctz(bits));
     pos += 16;

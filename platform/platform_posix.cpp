@@ -10,8 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -201,8 +201,10 @@ bool unmap_window() {
 }
 
 bool seek(native_handle file, std::uint64_t offset) {
-  return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
-         lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
+  return offset <=
+             static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+         lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) >=
+             0;
 }
 
 std::ptrdiff_t read(native_handle file, unsigned char* buffer,
@@ -227,10 +229,9 @@ native_handle create_for_writing(const char* name, const file_identity& keep) {
   // is refused by O_NOFOLLOW, and O_NONBLOCK keeps a FIFO from waiting for a
   // reader until it is turned away below; on a regular file it changes
   // nothing, so it is left set.
-  const int fd = ::open(name,
-                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
-                            O_CLOEXEC | O_NOCTTY,
-                        0666);
+  const int fd = ::open(
+      name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+      0666);
   if (fd < 0) return no_handle;
   struct stat info;
   const bool usable =

@@ -88,7 +88,8 @@ TEST(console_closes_with_process, only_for_a_visible_console_of_its_own) {
       {"output to a file or a pipe", {true, false, 1, true}, false},
       {"input from a file or a pipe", {false, true, 1, true}, false},
       {"started with no window, or under Wine from a terminal",
-       {true, true, 1, false}, false},
+       {true, true, 1, false},
+       false},
       {"the process list could not be read", {true, true, 0, true}, false},
       {"no console at all, as on Linux", {}, false},
   };
@@ -129,7 +130,8 @@ TEST(archive_file, follows_a_file_changed_between_windows) {
     ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(mib)) << row.what;
     if (row.new_size > bytes.size()) {
       std::ofstream(file.path(), std::ios::binary | std::ios::app)
-          .write("grown", static_cast<std::streamsize>(row.new_size - bytes.size()));
+          .write("grown",
+                 static_cast<std::streamsize>(row.new_size - bytes.size()));
     } else {
       ASSERT_EQ(truncate(file.path(), static_cast<off_t>(row.new_size)), 0);
     }

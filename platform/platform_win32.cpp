@@ -26,9 +26,9 @@ namespace native {
 
 // Windows matches names regardless of case by itself.
 native_handle open_for_reading(const char* name) {
-  const HANDLE file = CreateFileA(
-      name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE file =
+      CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return no_handle;
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(file) != FILE_TYPE_DISK ||
@@ -70,7 +70,8 @@ std::ptrdiff_t read(native_handle file, unsigned char* buffer,
 
 file_identity identify(native_handle file) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (file == no_handle || !GetFileInformationByHandle(to_handle(file), &info)) {
+  if (file == no_handle ||
+      !GetFileInformationByHandle(to_handle(file), &info)) {
     return {};
   }
   return {true, info.dwVolumeSerialNumber,
@@ -81,10 +82,9 @@ file_identity identify(native_handle file) {
 native_handle create_for_writing(const char* name, const file_identity& keep) {
   // OPEN_ALWAYS, not CREATE_ALWAYS: nothing is emptied before it is checked.
   // A symbolic link or junction is opened as itself, not followed.
-  const HANDLE file =
-      CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                  nullptr);
+  const HANDLE file = CreateFileA(
+      name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return no_handle;
   BY_HANDLE_FILE_INFORMATION info;
   const bool usable =
@@ -131,7 +131,8 @@ console_facts read_console_facts() {
   console_facts facts;
   DWORD mode = 0;
   // GetConsoleMode fails on a file, a pipe or no handle at all.
-  facts.input_is_console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  facts.input_is_console =
+      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
   facts.output_is_console =
       GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
   DWORD processes[2];

@@ -28,12 +28,13 @@
 
 namespace {
 
-constexpr const char* prepare = "rm -rf SFX copy.res foremost-out; sync; sleep 0.5";
+constexpr const char* prepare =
+    "rm -rf SFX copy.res foremost-out; sync; sleep 0.5";
 
 // Runs a command with its words as they are, no shell between, in `where`,
 // with its standard output thrown away unless `keep_output`.
 int run(const std::vector<std::string>& words, const std::string& where,
-            bool keep_output = false) {
+        bool keep_output = false) {
   std::fflush(stdout);  // or the child would print it again
   const pid_t child = fork();
   if (child == 0) {
@@ -77,7 +78,8 @@ bool on_path(const std::string& program) {
 
 std::string shell_quoted(const std::string& word) {
   std::string out = "'";
-  for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (const char c : word)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
 
@@ -116,8 +118,8 @@ bool read_times(const std::string& json_path,
       if (next == cursor) break;
       times[name].push_back(value);
       cursor = next;
-      while (cursor < end && (*cursor == ',' || *cursor == ' ' ||
-                              *cursor == '\n')) {
+      while (cursor < end &&
+             (*cursor == ',' || *cursor == ' ' || *cursor == '\n')) {
         ++cursor;
       }
     }
@@ -144,10 +146,11 @@ bool same_bytes(const std::string& path, std::ifstream& archive,
   archive.seekg(static_cast<std::streamoff>(offset));
   static std::vector<char> ours(1 << 20), theirs(1 << 20);
   while (size > 0) {
-    const auto chunk =
-        static_cast<std::streamsize>(std::min<std::uint64_t>(size, ours.size()));
+    const auto chunk = static_cast<std::streamsize>(
+        std::min<std::uint64_t>(size, ours.size()));
     if (!file.read(ours.data(), chunk) || !archive.read(theirs.data(), chunk) ||
-        std::memcmp(ours.data(), theirs.data(), static_cast<std::size_t>(chunk)) != 0) {
+        std::memcmp(ours.data(), theirs.data(),
+                    static_cast<std::size_t>(chunk)) != 0) {
       return false;
     }
     size -= static_cast<std::uint64_t>(chunk);
@@ -210,7 +213,8 @@ struct program {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: bench TOOL MAKE_ARCHIVE DIR [RUNS_PER_ROUND]\n");
+    std::fprintf(stderr,
+                 "usage: bench TOOL MAKE_ARCHIVE DIR [RUNS_PER_ROUND]\n");
     return 2;
   }
   const std::string tool = argv[1];
@@ -218,12 +222,14 @@ int main(int argc, char** argv) {
   const std::string dir = argv[3];
   const int runs = argc > 4 ? std::atoi(argv[4]) : 6;
   if (runs < 2) {
-    std::fprintf(stderr, "bench: RUNS_PER_ROUND must be a whole number from 2 up\n");
+    std::fprintf(stderr,
+                 "bench: RUNS_PER_ROUND must be a whole number from 2 up\n");
     return 2;
   }
   if (!on_path("hyperfine") || access("/usr/bin/time", X_OK) != 0) {
-    std::fprintf(stderr, "bench: needs hyperfine and GNU time (on Debian: "
-                         "apt-get install hyperfine time)\n");
+    std::fprintf(stderr,
+                 "bench: needs hyperfine and GNU time (on Debian: "
+                 "apt-get install hyperfine time)\n");
     return 1;
   }
   std::vector<program> programs = {
@@ -234,8 +240,9 @@ int main(int argc, char** argv) {
     programs.push_back(
         {"foremost", "foremost -Q -t wav -i sfx.res -o foremost-out"});
   } else {
-    std::printf("foremost is not installed (apt-get install foremost): timing "
-                "the tool against cp only\n");
+    std::printf(
+        "foremost is not installed (apt-get install foremost): timing "
+        "the tool against cp only\n");
   }
 
   const auto make_game = [&](const std::string& game, const char* options,
@@ -275,9 +282,10 @@ int main(int argc, char** argv) {
       {"tiny", "--tiny", "256M", 0},
   };
   bool all_met = true;
-  std::printf("%d timed runs of each program per archive, after a warm-up; "
-              "seconds of wall time\n",
-              2 * runs);
+  std::printf(
+      "%d timed runs of each program per archive, after a warm-up; "
+      "seconds of wall time\n",
+      2 * runs);
   for (const archive& a : archives) {
     const std::string game = dir + "/" + a.name;
     if (!make_game(game, a.options, a.size)) {
@@ -287,9 +295,10 @@ int main(int argc, char** argv) {
     std::map<std::string, std::vector<double>> times;
     for (int round = 0; round < 2; ++round) {
       std::vector<std::string> words = {
-          "hyperfine", "--style", "basic", "--warmup", "1", "--runs",
-          std::to_string(runs), "--prepare", prepare, "--export-json",
-          "round.json"};
+          "hyperfine",          "--style",   "basic",
+          "--warmup",           "1",         "--runs",
+          std::to_string(runs), "--prepare", prepare,
+          "--export-json",      "round.json"};
       std::vector<program> order = programs;
       if (round == 1) std::reverse(order.begin(), order.end());
       for (const program& p : order) {
@@ -333,8 +342,8 @@ int main(int argc, char** argv) {
     const double cp_median = median(times["cp"]);
     for (const program& p : programs) {
       const std::vector<double>& t = times[p.name];
-      std::printf("  %-9s %8.3f %8.3f %8.3f %8.2f\n", p.name.c_str(),
-                  median(t), *std::min_element(t.begin(), t.end()),
+      std::printf("  %-9s %8.3f %8.3f %8.3f %8.2f\n", p.name.c_str(), median(t),
+                  *std::min_element(t.begin(), t.end()),
                   *std::max_element(t.begin(), t.end()), median(t) / cp_median);
     }
     const double tool_median = median(times["tool"]);
@@ -346,16 +355,17 @@ int main(int argc, char** argv) {
     }
     if (programs.size() > 2) {
       const double ratio = tool_median / median(times["foremost"]);
-      std::printf("  tool / foremost %.2f (goal: under 1) %s; foremost found "
-                  "%zu files\n",
-                  ratio, ratio < 1 ? "met" : "MISSED", foremost_files);
+      std::printf(
+          "  tool / foremost %.2f (goal: under 1) %s; foremost found "
+          "%zu files\n",
+          ratio, ratio < 1 ? "met" : "MISSED", foremost_files);
       all_met = all_met && ratio < 1;
     }
     const bool memory_met = peak < 8 * 1024 && peak - small_peak <= 1024;
-    std::printf("  tool peak memory %.1f MiB, %.1f MiB on a 1 MiB archive "
-                "(goal: under 8, growing by at most 1) %s\n",
-                peak / 1024.0, small_peak / 1024.0,
-                memory_met ? "met" : "MISSED");
+    std::printf(
+        "  tool peak memory %.1f MiB, %.1f MiB on a 1 MiB archive "
+        "(goal: under 8, growing by at most 1) %s\n",
+        peak / 1024.0, small_peak / 1024.0, memory_met ? "met" : "MISSED");
     all_met = all_met && memory_met;
   }
   std::printf("\n%s\n", all_met ? "all goals met" : "some goals missed");

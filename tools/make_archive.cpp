@@ -68,12 +68,13 @@ std::vector<unsigned char> make_sound(random_bits& random, std::uint64_t size) {
     phase += static_cast<std::uint32_t>(step);
     // A triangle wave from the phase, in -32768..32767.
     const std::int64_t triangle =
-        (phase < 0x80000000u ? static_cast<std::int64_t>(phase >> 15)
-                             : 0x1ffff - static_cast<std::int64_t>(phase >> 15)) -
+        (phase < 0x80000000u
+             ? static_cast<std::int64_t>(phase >> 15)
+             : 0x1ffff - static_cast<std::int64_t>(phase >> 15)) -
         0x10000;
-    std::int64_t value = kind == 2
-        ? static_cast<std::int64_t>(random.below(65536)) - 32768
-        : triangle / 2;
+    std::int64_t value =
+        kind == 2 ? static_cast<std::int64_t>(random.below(65536)) - 32768
+                  : triangle / 2;
     if (kind == 1 && i % 64 == 0) step -= step / 256;
     value = value * amplitude / 32768;
     if (i % 256 == 0) amplitude -= amplitude / 64;
@@ -121,8 +122,8 @@ class archive_writer {
                                 static_cast<unsigned long long>(written_)) > 0;
     }
     written_ += record.size();
-    ok_ = ok_ && std::fwrite(record.data(), 1, record.size(), file_) ==
-                     record.size();
+    ok_ = ok_ &&
+          std::fwrite(record.data(), 1, record.size(), file_) == record.size();
   }
 
   std::uint64_t written() const { return written_; }
@@ -187,8 +188,9 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 0;
   if (argc - arg != 3 || (dense && tiny) || !parse_size(argv[arg], size) ||
       !parse_size(argv[arg + 1], seed)) {
-    std::fprintf(stderr, "usage: make_archive [--dense | --tiny] "
-                         "[--index FILE] SIZE SEED OUT\n");
+    std::fprintf(stderr,
+                 "usage: make_archive [--dense | --tiny] "
+                 "[--index FILE] SIZE SEED OUT\n");
     return 2;
   }
   const char* out_name = argv[arg + 2];
@@ -203,10 +205,11 @@ int main(int argc, char** argv) {
   random_bits random(seed);
   archive_writer archive(file, index);
   const layout sizes =
-      tiny ? layout{600, 1800, 16, 256, false}
-           : layout{smallest_sound,
-                    std::max(smallest_sound, std::min(largest_sound, size / 16)),
-                    16, largest_junk, true};
+      tiny
+          ? layout{600, 1800, 16, 256, false}
+          : layout{smallest_sound,
+                   std::max(smallest_sound, std::min(largest_sound, size / 16)),
+                   16, largest_junk, true};
 
   std::vector<unsigned char> header;
   put_text(header, "SFXRES");
