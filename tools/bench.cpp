@@ -368,6 +368,11 @@ int main(int argc, char** argv) {
         peak / 1024.0, small_peak / 1024.0, memory_met ? "met" : "MISSED");
     all_met = all_met && memory_met;
   }
-  std::printf("\n%s\n", all_met ? "all goals met" : "some goals missed");
+  const char* verdict = !all_met ? "some goals missed"
+                        : programs.size() > 2
+                            ? "all goals met"
+                            : "the goals against cp and for memory were met; "
+                              "foremost was not timed";
+  std::printf("\n%s\n", verdict);
   return 0;
 }
