@@ -12,8 +12,9 @@ namespace {
 constexpr unsigned char signature[] = {'R', 'I', 'F', 'F'};
 constexpr int signature_size = 4;
 
-// In sparse data the scan jumps from one 'R' to the next. Once 'R's come
-// closer than this on average, a search for the whole signature is cheaper.
+// In sparse data the scan jumps from one 'R' to the next. Once a run of
+// this many 'R's comes closer than `dense_gap` apart on average, a search
+// for the whole signature is cheaper for the rest of the block.
 constexpr std::size_t dense_gap = 32;
 constexpr std::size_t dense_min_hits = 64;
 
@@ -83,6 +84,7 @@ class matcher {
   void start_block() {
     dense_ = false;
     hits_ = 0;
+    run_start_ = 0;
   }
 
   // The index in [pos, end) of the first byte that follows a complete
@@ -97,7 +99,8 @@ class matcher {
 
   int state_ = 0;
   bool dense_ = false;
-  std::size_t hits_ = 0;
+  std::size_t hits_ = 0;       // 'R's found since `run_start_`
+  std::size_t run_start_ = 0;  // where the current run of hits began
 };
 
 std::size_t matcher::find_switch(const unsigned char* data, std::size_t pos,
@@ -119,7 +122,13 @@ std::size_t matcher::find_switch(const unsigned char* data, std::size_t pos,
       if (found == nullptr) return end;
       const auto at = static_cast<std::size_t>(
           static_cast<const unsigned char*>(found) - data);
-      if (++hits_ >= dense_min_hits && at < hits_ * dense_gap) dense_ = true;
+      // Measured over each run of hits, not from the block's start, so that
+      // a crowded stretch late in a large block is noticed too.
+      if (++hits_ == dense_min_hits) {
+        dense_ = at - run_start_ < dense_min_hits * dense_gap;
+        hits_ = 0;
+        run_start_ = at;
+      }
       state_ = 1;
       pos = at + 1;
       continue;

@@ -22,8 +22,8 @@ namespace platform::native {
 // False if the file was cut short under the current window, so that part of
 // what it lent was not the file's.
 [[nodiscard]] bool window_intact();
-// Unmaps the window; returns window_intact() as it was.
-[[nodiscard]] bool unmap_window();
+// Unmaps the window, if any.
+void unmap_window();
 // Moves the read position to `offset`; returns false if it cannot.
 [[nodiscard]] bool seek(native_handle file, std::uint64_t offset);
 // Returns the count of bytes read, 0 at the end, -1 on error.

@@ -63,7 +63,7 @@ std::ptrdiff_t archive_file::next(const unsigned char*& data) {
 void archive_file::close() {
   if (window_ != nullptr) {
     // Nothing more is read, so whether the last window was whole is moot.
-    (void)native::unmap_window();
+    native::unmap_window();
     window_ = nullptr;
   }
   if (handle_ == no_handle) return;

@@ -23,6 +23,12 @@ struct file_identity {
   bool known = false;
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
+
+  // True only when both are known and name the same file.
+  [[nodiscard]] bool same_as(const file_identity& other) const {
+    return known && other.known && volume == other.volume &&
+           index == other.index;
+  }
 };
 
 // The archive, read front to back.

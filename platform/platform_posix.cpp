@@ -114,6 +114,11 @@ bool catch_bus_errors() {
   return caught;
 }
 
+file_identity identity_of(const struct stat& info) {
+  return {true, static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino)};
+}
+
 // "UTF-8", "utf8", "UTF8@euro": the codeset part of a locale name.
 bool names_utf8(const char* codeset) {
   std::string name;
@@ -162,7 +167,7 @@ std::size_t map_window(native_handle file, std::uint64_t offset,
   if (length <= region_length) {
     place = reinterpret_cast<void*>(region_start);
   } else {
-    (void)unmap_window();
+    unmap_window();
   }
   window_length.store(0);
   void* start = mmap(place, length, PROT_READ,
@@ -188,16 +193,16 @@ std::size_t map_window(native_handle file, std::uint64_t offset,
 
 bool window_intact() { return !window_cut.load(); }
 
-bool unmap_window() {
+void unmap_window() {
   window_length.store(0);
   window_start.store(0);
+  window_cut.store(false);
   if (region_length != 0) {
     // The file's bytes are only read: unmapping cannot lose any of them.
     (void)munmap(reinterpret_cast<void*>(region_start), region_length);
   }
   region_start = 0;
   region_length = 0;
-  return !window_cut.exchange(false);
 }
 
 bool seek(native_handle file, std::uint64_t offset) {
@@ -220,8 +225,7 @@ std::ptrdiff_t read(native_handle file, unsigned char* buffer,
 file_identity identify(native_handle file) {
   struct stat info;
   if (file == no_handle || fstat(static_cast<int>(file), &info) != 0) return {};
-  return {true, static_cast<std::uint64_t>(info.st_dev),
-          static_cast<std::uint64_t>(info.st_ino)};
+  return identity_of(info);
 }
 
 native_handle create_for_writing(const char* name, const file_identity& keep) {
@@ -234,11 +238,9 @@ native_handle create_for_writing(const char* name, const file_identity& keep) {
       0666);
   if (fd < 0) return no_handle;
   struct stat info;
-  const bool usable =
-      fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      !(keep.known && static_cast<std::uint64_t>(info.st_dev) == keep.volume &&
-        static_cast<std::uint64_t>(info.st_ino) == keep.index) &&
-      (info.st_size == 0 || ftruncate(fd, 0) == 0);
+  const bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                      !identity_of(info).same_as(keep) &&
+                      (info.st_size == 0 || ftruncate(fd, 0) == 0);
   if (!usable) {
     ::close(fd);
     return no_handle;

@@ -17,6 +17,12 @@ native_handle from_handle(HANDLE file) {
                                       : reinterpret_cast<native_handle>(file);
 }
 
+file_identity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {true, info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+              info.nFileIndexLow};
+}
+
 // One call moves at most this much; ReadFile and WriteFile count in DWORDs.
 constexpr std::size_t max_transfer = 1u << 30;
 
@@ -50,7 +56,7 @@ std::size_t map_window(native_handle, std::uint64_t, std::size_t,
 
 bool window_intact() { return true; }
 
-bool unmap_window() { return true; }
+void unmap_window() {}
 
 bool seek(native_handle file, std::uint64_t offset) {
   LARGE_INTEGER to;
@@ -74,9 +80,7 @@ file_identity identify(native_handle file) {
       !GetFileInformationByHandle(to_handle(file), &info)) {
     return {};
   }
-  return {true, info.dwVolumeSerialNumber,
-          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
-              info.nFileIndexLow};
+  return identity_of(info);
 }
 
 native_handle create_for_writing(const char* name, const file_identity& keep) {
@@ -92,10 +96,7 @@ native_handle create_for_writing(const char* name, const file_identity& keep) {
       GetFileInformationByHandle(file, &info) &&
       (info.dwFileAttributes &
        (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
-      !(keep.known && info.dwVolumeSerialNumber == keep.volume &&
-        ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
-         info.nFileIndexLow) == keep.index) &&
-      SetEndOfFile(file);
+      !identity_of(info).same_as(keep) && SetEndOfFile(file);
   if (!usable) {
     CloseHandle(file);
     return no_handle;
