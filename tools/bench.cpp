@@ -268,7 +268,13 @@ int main(int argc, char** argv) {
   long small_peak = 0;
   for (int i = 0; i < 3; ++i) {
     (void)succeeds({"rm", "-rf", small + "/SFX"});
-    small_peak = std::max(small_peak, peak_kib(tool, small));
+    const long peak = peak_kib(tool, small);
+    if (peak < 0) {
+      std::fprintf(stderr, "bench: the tool failed on %s/sfx.res\n",
+                   small.c_str());
+      return 1;
+    }
+    small_peak = std::max(small_peak, peak);
   }
 
   const struct archive {
