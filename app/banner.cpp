@@ -28,29 +28,26 @@ const std::array<std::string_view, 12> banner_lines = {
     "\xC4\xC4\xC4\xC4\xC4\xD9\n",
 };
 
-// The box-drawing characters U+250C, U+2510, U+2514, U+2518, U+2500, U+2502,
-// U+251C and U+2524, in the order of the cases below.
 std::string frame_as_utf8(std::string_view line) {
   std::string out;
   out.reserve(line.size() * 3);
   for (const char c : line) {
-    switch (static_cast<unsigned char>(c)) {
-      case 0xDA: out += "\xE2\x94\x8C"; break;
-      case 0xBF: out += "\xE2\x94\x90"; break;
-      case 0xC0: out += "\xE2\x94\x94"; break;
-      case 0xD9: out += "\xE2\x94\x98"; break;
-      case 0xC4: out += "\xE2\x94\x80"; break;
-      case 0xB3: out += "\xE2\x94\x82"; break;
-      case 0xC3: out += "\xE2\x94\x9C"; break;
-      case 0xB4: out += "\xE2\x94\xA4"; break;
-      default: out += c;
+    const char16_t box = platform::frame_character(static_cast<unsigned char>(c));
+    if (box == 0) {
+      out += c;
+      continue;
     }
+    // Three bytes: every box character lies between U+0800 and U+FFFF.
+    out += static_cast<char>(0xE0 | (box >> 12));
+    out += static_cast<char>(0x80 | ((box >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (box & 0x3F));
   }
   return out;
 }
 
 void print_banner() {
-  const bool utf8 = platform::console_expects_utf8();
+  const bool utf8 =
+      platform::console_form_in_use() == platform::console_form::utf8_frame;
   for (const std::string_view line : banner_lines) {
     if (utf8) {
       platform::console_write(frame_as_utf8(line));

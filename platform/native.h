@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -48,6 +49,12 @@ void unmap_window();
                              std::size_t size);
 // Returns false if the close reports an error. The handle is gone either way.
 [[nodiscard]] bool close(native_handle file);
+
+// What standard output is.
+[[nodiscard]] output_facts read_output_facts();
+// Writes text to the Windows console that is standard output, through its
+// Unicode call; failures are ignored. Never called where there is none.
+void write_console(const std::u16string& text);
 
 // The facts about the console this process runs on; all false where there
 // is no such console (every POSIX terminal counts as none: it outlives us).

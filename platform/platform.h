@@ -100,13 +100,38 @@ class output_file final : public file_sink {
 // Makes `name` the current directory; returns false if it cannot.
 [[nodiscard]] bool change_directory(const char* name);
 
-// Writes text to standard output through its buffer. Failures are ignored:
+// Console text is written as the bytes of code page 437; this is how they
+// reach the reader.
+enum class console_form {
+  bytes,       // unchanged: a file, a pipe, or a terminal in another encoding
+  utf8_frame,  // a terminal that expects UTF-8: the frame goes in UTF-8
+  unicode,     // a Windows console: every character through its Unicode
+               // call, so the code page and the C runtime change nothing
+};
+
+// What the form depends on: what standard output is.
+struct output_facts {
+  bool windows_console = false;  // GetConsoleMode succeeds on it
+  bool terminal = false;         // a POSIX terminal
+  bool terminal_utf8 = false;    // the user's locale there is UTF-8
+};
+[[nodiscard]] console_form choose_console_form(const output_facts& facts);
+// The form for this process's standard output, decided at the first call.
+[[nodiscard]] console_form console_form_in_use();
+
+// The box-drawing character that a frame byte of code page 437 stands for
+// (U+250C for 0xDA, and so on); 0 for any other byte.
+[[nodiscard]] char16_t frame_character(unsigned char byte);
+// Console text as a Windows console's Unicode call takes it: each newline
+// as a carriage return and a line feed, the frame as its box characters,
+// ASCII as it stands, and U+FFFD for any other byte.
+[[nodiscard]] std::u16string console_text_as_utf16(std::string_view text);
+
+// Writes text to standard output through a buffer. Failures are ignored:
 // the console is where failures would be reported.
 void console_write(std::string_view text);
 // Sends what is buffered to the console now.
 void console_flush();
-// True when standard output is a terminal that expects UTF-8.
-[[nodiscard]] bool console_expects_utf8();
 
 // What a program can tell about the console it runs on.
 struct console_facts {

@@ -128,6 +128,27 @@ bool names_utf8(const char* codeset) {
   return name == "utf8";
 }
 
+bool locale_expects_utf8() {
+  // Reads the user's locale without making it the process's own.
+  const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (user != static_cast<locale_t>(0)) {
+    const char* codeset = nl_langinfo_l(CODESET, user);
+    const bool utf8 = codeset != nullptr && names_utf8(codeset);
+    freelocale(user);
+    return utf8;
+  }
+  // The locale the user asked for is not installed (common in containers);
+  // its name still says what the terminal expects.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') {
+      const char* codeset = std::strchr(name, '.');
+      return codeset != nullptr && names_utf8(codeset + 1);
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace native {
@@ -286,6 +307,16 @@ bool close(native_handle file) {
   return ::close(static_cast<int>(file)) == 0;
 }
 
+output_facts read_output_facts() {
+  output_facts facts;
+  facts.terminal = isatty(STDOUT_FILENO) == 1;
+  facts.terminal_utf8 = facts.terminal && locale_expects_utf8();
+  return facts;
+}
+
+// There is no Windows console here; the text goes out as bytes.
+void write_console(const std::u16string&) {}
+
 // A terminal stays open after the program in it ends: nothing to wait for.
 console_facts read_console_facts() { return {}; }
 
@@ -296,27 +327,5 @@ void wait_for_enter() {}
 bool make_directory(const char* name) { return ::mkdir(name, 0777) == 0; }
 
 bool change_directory(const char* name) { return ::chdir(name) == 0; }
-
-bool console_expects_utf8() {
-  if (isatty(STDOUT_FILENO) != 1) return false;
-  // Reads the user's locale without making it the process's own.
-  const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (user != static_cast<locale_t>(0)) {
-    const char* codeset = nl_langinfo_l(CODESET, user);
-    const bool utf8 = codeset != nullptr && names_utf8(codeset);
-    freelocale(user);
-    return utf8;
-  }
-  // The locale the user asked for is not installed (common in containers);
-  // its name still says what the terminal expects.
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* name = std::getenv(variable);
-    if (name != nullptr && *name != '\0') {
-      const char* codeset = std::strchr(name, '.');
-      return codeset != nullptr && names_utf8(codeset + 1);
-    }
-  }
-  return false;
-}
 
 }  // namespace platform

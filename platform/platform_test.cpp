@@ -99,6 +99,42 @@ TEST(console_closes_with_process, only_for_a_visible_console_of_its_own) {
   }
 }
 
+// A Windows console gets every character through its Unicode call, so that
+// neither its code page nor the C runtime can garble the frame; a file or a
+// pipe always gets the bytes as written.
+TEST(console_form, follows_what_standard_output_is) {
+  using platform::console_form;
+  const struct {
+    const char* what;
+    platform::output_facts facts;
+    console_form form;
+  } rows[] = {
+      {"a Windows console, any code page", {true, false, false},
+       console_form::unicode},
+      {"Wine's console on a Linux terminal", {true, true, true},
+       console_form::unicode},
+      {"a file or a pipe, on Windows or Linux", {}, console_form::bytes},
+      {"a Linux terminal in UTF-8", {false, true, true},
+       console_form::utf8_frame},
+      {"a Linux terminal in another encoding", {false, true, false},
+       console_form::bytes},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(platform::choose_console_form(row.facts), row.form) << row.what;
+  }
+}
+
+TEST(console_text_as_utf16, draws_the_frame_and_ends_lines_as_a_console_does) {
+  EXPECT_EQ(platform::console_text_as_utf16(
+                "\xDA\xC4\xBF\n\xB3 v.1.0 \xB3\n\xC3\xB4\xC0\xD9"),
+            u"\u250C\u2500\u2510\r\n\u2502 v.1.0 \u2502\r\n"
+            u"\u251C\u2524\u2514\u2518");
+  EXPECT_EQ(platform::console_text_as_utf16("Done!\n\nPress Enter."),
+            u"Done!\r\n\r\nPress Enter.");
+  EXPECT_EQ(platform::console_text_as_utf16("\xE9"), u"\uFFFD");
+  EXPECT_EQ(platform::console_text_as_utf16(""), u"");
+}
+
 TEST(archive_file, refuses_what_is_not_a_regular_file) {
   platform::archive_file archive;
   EXPECT_FALSE(archive.open("no-such-archive.res"));

@@ -128,6 +128,34 @@ bool write_both(native_handle file, const unsigned char* first,
 
 bool close(native_handle file) { return CloseHandle(to_handle(file)) != 0; }
 
+output_facts read_output_facts() {
+  output_facts facts;
+  DWORD mode = 0;
+  // GetConsoleMode fails when standard output is a file or a pipe.
+  facts.windows_console =
+      GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  return facts;
+}
+
+void write_console(const std::u16string& text) {
+  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  // Small pieces: older consoles refuse a single call much over 64 KiB.
+  constexpr std::size_t piece = 8 * 1024;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const DWORD want = static_cast<DWORD>(
+        text.size() - done < piece ? text.size() - done : piece);
+    DWORD put = 0;
+    if (!WriteConsoleW(console, reinterpret_cast<const wchar_t*>(text.data()) +
+                                    done,
+                       want, &put, nullptr) ||
+        put == 0) {
+      return;
+    }
+    done += put;
+  }
+}
+
 console_facts read_console_facts() {
   console_facts facts;
   DWORD mode = 0;
@@ -156,13 +184,6 @@ bool make_directory(const char* name) {
 
 bool change_directory(const char* name) {
   return SetCurrentDirectoryA(name) != 0;
-}
-
-bool console_expects_utf8() {
-  DWORD mode = 0;
-  // GetConsoleMode fails when standard output is a file or a pipe.
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0 &&
-         GetConsoleOutputCP() == CP_UTF8;
 }
 
 }  // namespace platform

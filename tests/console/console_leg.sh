@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# What a player sees of the Windows build: its console window, read back as
+# characters, not the bytes the program wrote.
+#
+#   console_leg.sh TOOL.exe console_probe.exe NATIVE_TOOL WORK
+#
+# Under Wine on a virtual X display of its own: the tool on fresh consoles in
+# several code pages, the tool alone in its own window as after a
+# double-click (with Enter typed into that window), and the tool run from a
+# Linux terminal. WORK receives the screens and a screenshot of the
+# double-click window. Exits 77 (skipped) where Wine, Xvfb, xdotool, tmux or
+# ImageMagick is missing.
+set -u
+
+tool=$(realpath "$1") probe=$(realpath "$2") native=$(realpath "$3") work=$4
+
+for command in wine wineserver Xvfb xdotool tmux import; do
+  if ! command -v "$command" >/dev/null 2>&1; then
+    echo "Skipping the console leg: $command is not installed."
+    exit 77
+  fi
+done
+
+rm -rf "$work" && mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+# A Wine prefix of the leg's own, so that its desktop opens on this display
+# and no server of another test's is touched.
+export WINEPREFIX=$work/wine-prefix
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+tmux_socket=quorvandelish-console-$$
+xvfb_pid=
+cleanup() {
+  tmux -L "$tmux_socket" kill-server >/dev/null 2>&1
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+}
+trap cleanup EXIT
+
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 5>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+if ! [ -s "$work/display" ]; then
+  echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1
+fi
+export DISPLAY=:$(head -n1 "$work/display")
+timeout 300 wineboot --init >/dev/null 2>&1
+
+passed=0 failed=0
+pass() { echo "ok: $1"; passed=$((passed + 1)); }
+fail() { echo "FAILED: $1"; failed=$((failed + 1)); }
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# The screens, row by row as the probe writes them: blank rows are empty.
+frame() {
+  cat <<'EOF'
+
+
+┌────────────────────────────────────────┐
+│          Quorvandelish  v.1.0          │
+├────────────────────────────────────────┤
+│    by the Quorvandelish developers     │
+│  Mail: authors@quorvandelish.invalid   │
+│ For games that keep sounds in SFX.RES  │
+│                                        │
+│  Provided as is, without any warranty  │
+├────────────────────────────────────────┤
+│ Run this tool from your game directory │
+└────────────────────────────────────────┘
+
+EOF
+}
+done_screen() { frame; echo "Extracting in progress... Done!"; }
+missing_screen() { frame; echo "No SFX.RES found. Terminating..."; }
+prompt_lines() { echo; echo "Press Enter to close this window."; }
+
+# A game folder with a small archive, and the carve the Linux build makes of
+# it, to compare with.
+make_game() {
+  local game=$1
+  mkdir -p "$game"
+  if [ "$2" = with-archive ]; then
+    printf 'header\r\nRIFF1st\x1a\nRIFF2nd\0\r\nRIFF3rd' >"$game/sfx.res"
+    mkdir -p "$game.expected"
+    cp "$game/sfx.res" "$game.expected/"
+    (cd "$game.expected" && "$native" >/dev/null)
+  fi
+}
+
+check_screen() {
+  local what=$1 got=$2 expected=$3
+  if [ -f "$got.error" ]; then
+    fail "$what: $(cat "$got.error")"
+  elif diff -u "$expected" "$got" >"$got.diff" 2>&1; then
+    pass "$what"
+  else
+    fail "$what: the screen differs from what it should show"
+    cat "$got.diff"
+  fi
+}
+
+check_carve() {
+  local what=$1 game=$2
+  if diff -r "$game.expected/SFX" "$game/SFX" >/dev/null 2>&1; then
+    pass "$what: the sounds are in SFX, byte for byte"
+  else
+    fail "$what: SFX does not hold the sounds"
+  fi
+}
+
+# On a console shared with the probe: no wait, whatever the code page.
+for code_page in 437 850 932 65001; do
+  for archive in with-archive missing; do
+    game=$work/shared-$code_page-$archive
+    make_game "$game" "$archive"
+    screen=$game.screen
+    timeout 120 wine "$probe" shared "$code_page" "$(windows_path "$tool")" \
+      "$(windows_path "$game")" "$(windows_path "$screen")" \
+      </dev/null >/dev/null 2>&1
+    if [ "$archive" = with-archive ]; then
+      { done_screen; echo "status 0"; } >"$game.wanted"
+    else
+      { missing_screen; echo "status 1"; } >"$game.wanted"
+    fi
+    check_screen "code page $code_page, $archive" "$screen" "$game.wanted"
+    [ "$archive" = with-archive ] && check_carve "code page $code_page" "$game"
+  done
+done
+
+# Alone in its own visible window: the run's last line and the prompt stay
+# on the screen until Enter is typed into that window.
+for archive in with-archive missing; do
+  game=$work/alone-$archive
+  make_game "$game" "$archive"
+  screen=$game.screen
+  timeout 120 wine "$probe" alone "$(windows_path "$tool")" \
+    "$(windows_path "$game")" "$(windows_path "$screen")" \
+    </dev/null >/dev/null 2>&1 &
+  probe_pid=$!
+  for _ in $(seq 600); do
+    [ -e "$screen.ready" ] || [ -e "$screen.error" ] && break
+    sleep 0.1
+  done
+  if [ "$archive" = with-archive ]; then
+    { done_screen; prompt_lines; } >"$game.wanted-before"
+    status=0
+  else
+    { missing_screen; prompt_lines; } >"$game.wanted-before"
+    status=1
+  fi
+  check_screen "double-click, $archive: waits with the prompt" "$screen" \
+    "$game.wanted-before"
+  window=$(xdotool search --onlyvisible --name 'console_probe' 2>/dev/null |
+           head -n1)
+  if [ -n "$window" ] && [ "$archive" = with-archive ]; then
+    import -window "$window" "$work/double-click.png" 2>/dev/null
+  fi
+  if [ -n "$window" ]; then
+    xdotool key --window "$window" Return 2>/dev/null
+  else
+    fail "double-click, $archive: no console window to type into"
+  fi
+  wait "$probe_pid"
+  { cat "$game.wanted-before"; echo "status $status"; } >"$game.wanted"
+  check_screen "double-click, $archive: Enter ends it with status $status" \
+    "$screen" "$game.wanted"
+  [ "$archive" = with-archive ] && check_carve "double-click" "$game"
+done
+
+# From a Linux terminal in UTF-8: the frame in box characters, no prompt,
+# and the run ends by itself.
+game=$work/terminal
+make_game "$game" with-archive
+tmux -L "$tmux_socket" new-session -d -x 80 -y 30 -c "$game" \
+  "env -u DISPLAY LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 120 wine '$tool'; \
+   echo \$? >'$game.status'; sleep 600"
+for _ in $(seq 1200); do [ -s "$game.status" ] && break; sleep 0.1; done
+tmux -L "$tmux_socket" capture-pane -p -t 0 | sed 's/ *$//' |
+  sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$game.screen"
+done_screen >"$game.wanted"
+check_screen "Linux terminal, UTF-8: the frame in box characters" \
+  "$game.screen" "$game.wanted"
+if [ "$(cat "$game.status" 2>/dev/null)" = 0 ]; then
+  pass "Linux terminal: the run ends by itself with status 0"
+else
+  fail "Linux terminal: status '$(cat "$game.status" 2>/dev/null)'"
+fi
+check_carve "Linux terminal" "$game"
+
+echo "console: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
