@@ -30,6 +30,12 @@ constexpr int exit_failure = 1;
   platform::exit_process(exit_failure);
 }
 
+// A write or a close also fails when the archive was cut short under it:
+// the archive, not the destination, is then to blame.
+[[noreturn]] void output_failed(const platform::archive_file& archive) {
+  fatal(archive.failed() ? unreadable_archive_message : destination_message);
+}
+
 }  // namespace
 
 int main() {
@@ -54,7 +60,7 @@ int main() {
     case carve_status::done:
       break;
     case carve_status::create_failed:
-      fatal(destination_message);
+      output_failed(archive);
     case carve_status::read_failed:
       // Keeps what was carved so far; the run fails on the read error.
       (void)output.close();
@@ -63,7 +69,7 @@ int main() {
 
   // Only the output's close matters from here: the files are written.
   (void)platform::change_directory("..");
-  if (!output.close()) fatal(destination_message);
+  if (!output.close()) output_failed(archive);
   platform::console_write("Done!\n");
   archive.close();
   platform::exit_process(exit_success);

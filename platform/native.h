@@ -32,10 +32,14 @@ void unmap_window();
                                   std::size_t capacity);
 // Which file `file` is open on; not known if it cannot be told.
 [[nodiscard]] file_identity identify(native_handle file);
+// The file's size now; -1 if it cannot be told.
+[[nodiscard]] std::int64_t file_size(native_handle file);
 
 // Creates or empties a regular file for writing; no_handle on failure. A
 // link at `name` is never followed, and a file that is `keep` under another
-// name is refused before anything in it changes.
+// name is refused before anything in it changes. A file with more names
+// than this one keeps its contents: the name is removed and a new file is
+// created there exclusively.
 [[nodiscard]] native_handle create_for_writing(const char* name,
                                                const file_identity& keep);
 // Writes all of `first`, then all of `second`, in one call where it can;
@@ -47,6 +51,8 @@ void unmap_window();
 // Writes all of `data`; returns false if any of it could not be written.
 [[nodiscard]] bool write_all(native_handle file, const unsigned char* data,
                              std::size_t size);
+// Cuts the file to `size` bytes; returns false if it cannot.
+[[nodiscard]] bool truncate(native_handle file, std::uint64_t size);
 // Returns false if the close reports an error. The handle is gone either way.
 [[nodiscard]] bool close(native_handle file);
 

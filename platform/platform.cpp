@@ -25,12 +25,15 @@ constexpr std::string_view close_prompt = "\nPress Enter to close this window.";
 bool archive_file::open(const char* name) {
   close();
   handle_ = native::open_for_reading(name);
-  mapping_ = handle_ != no_handle;
-  return handle_ != no_handle;
+  if (handle_ == no_handle) return false;
+  mapping_ = true;
+  const std::int64_t size = native::file_size(handle_);
+  known_size_ = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  return true;
 }
 
 std::ptrdiff_t archive_file::next(const unsigned char*& data) {
-  if (failed_ || (window_ != nullptr && !native::window_intact())) {
+  if (failed_ || !lent_bytes_intact()) {
     failed_ = true;
     return -1;
   }
@@ -39,6 +42,7 @@ std::ptrdiff_t archive_file::next(const unsigned char*& data) {
         native::map_window(handle_, offset_, window_size, window_);
     if (got > 0) {
       offset_ += got;
+      known_size_ = std::max(known_size_, offset_);
       data = window_;
       return static_cast<std::ptrdiff_t>(got);
     }
@@ -55,9 +59,29 @@ std::ptrdiff_t archive_file::next(const unsigned char*& data) {
   const std::ptrdiff_t got =
       native::read(handle_, buffer_.data(), buffer_.size());
   if (got > 0) offset_ += static_cast<std::uint64_t>(got);
-  failed_ = got < 0;
+  // An end below what was already lent is a cut, not the archive's end.
+  failed_ = got < 0 || (got == 0 && !lent_bytes_intact());
   data = buffer_.data();
-  return got;
+  return failed_ ? -1 : got;
+}
+
+bool archive_file::lent_bytes_intact() {
+  if (cut_) return false;
+  if (handle_ == no_handle) return true;
+  if ((window_ != nullptr && !native::window_intact()) || cut_short()) {
+    cut_ = true;
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool archive_file::cut_short() {
+  const std::int64_t size = native::file_size(handle_);
+  if (size < 0) return false;  // cannot be told; the reads will tell
+  const auto now = static_cast<std::uint64_t>(size);
+  known_size_ = std::max(known_size_, now);
+  return known_size_ >= offset_ && now < offset_;
 }
 
 void archive_file::close() {
@@ -71,8 +95,10 @@ void archive_file::close() {
   (void)native::close(handle_);
   handle_ = no_handle;
   offset_ = 0;
+  known_size_ = 0;
   mapping_ = false;
   failed_ = false;
+  cut_ = false;
 }
 
 bool output_file::create(const std::string& name) {
@@ -95,32 +121,58 @@ void output_file::write(const unsigned char* data, std::size_t size) {
   }
   if (size >= buffer_.size()) {
     // What is gathered goes out with the span in one call.
-    if (!native::write_both(handle_, buffer_.data(), buffered_, data, size)) {
-      failed_ = true;
-    }
+    write_through(buffer_.data(), buffered_, data, size);
     buffered_ = 0;
     return;
   }
-  write_through(buffer_.data(), buffered_);
+  write_through(buffer_.data(), buffered_, nullptr, 0);
   std::copy(data, data + size, buffer_.data());
   buffered_ = size;
 }
 
-void output_file::write_through(const unsigned char* data, std::size_t size) {
-  if (!failed_ && size > 0 && !native::write_all(handle_, data, size)) {
+void output_file::write_through(const unsigned char* first,
+                                std::size_t first_size,
+                                const unsigned char* second,
+                                std::size_t second_size) {
+  if (failed_ || first_size + second_size == 0) return;
+  // Lent straight from a window or copied from one into the buffer, the
+  // bytes are the archive's only while it still holds them: a cut page
+  // reads as zeros, and a write from it fails as if the disk had.
+  if (!source_.lent_bytes_intact()) {
     failed_ = true;
+    return;
   }
+  const bool put =
+      native::write_both(handle_, first, first_size, second, second_size);
+  if (!source_.lent_bytes_intact()) {
+    // Cut during the write: what it put may hold zeros, so all of it goes.
+    (void)native::truncate(handle_, written_);
+    failed_ = true;
+    return;
+  }
+  if (!put) {
+    failed_ = true;
+    return;
+  }
+  written_ += first_size + second_size;
 }
 
 bool output_file::close() {
   if (handle_ == no_handle) return true;
-  write_through(buffer_.data(), buffered_);
+  write_through(buffer_.data(), buffered_, nullptr, 0);
   const bool closed = native::close(handle_);
   const bool ok = closed && !failed_;
   handle_ = no_handle;
   failed_ = false;
+  written_ = 0;
   buffered_ = 0;
   return ok;
+}
+
+bool reparse_tag_leads_elsewhere(std::uint32_t tag) {
+  // The name-surrogate bit, which Windows tests with IsReparseTagNameSurrogate.
+  constexpr std::uint32_t name_surrogate = 0x20000000;
+  return (tag & name_surrogate) != 0;
 }
 
 console_form choose_console_form(const output_facts& facts) {

@@ -47,18 +47,30 @@ class archive_file final : public byte_source {
   [[nodiscard]] bool open(const char* name);
   // Lends the next bytes: a window of the file mapped into memory where the
   // system can map it, else a buffer read into. Returns the count of bytes,
-  // 0 at the end, -1 on a read error. A file cut short under a mapped
-  // window is a read error, never a signal.
+  // 0 at the end, -1 on a read error. A file cut short below the bytes
+  // already lent is a read error, never the end and never a signal.
   [[nodiscard]] std::ptrdiff_t next(const unsigned char*& data) override;
+  // False, and failed from then on, if the file has been cut short below the
+  // bytes already lent, so that some of them may not be the file's: asked
+  // before and after each write of lent bytes.
+  [[nodiscard]] bool lent_bytes_intact();
+  // True once a read has failed or the file was found cut short.
+  [[nodiscard]] bool failed() const { return failed_; }
   void close();
   // The open file, for telling it apart from the outputs; no_handle if none.
   [[nodiscard]] native_handle handle() const { return handle_; }
 
  private:
+  [[nodiscard]] bool cut_short();
+
   native_handle handle_ = no_handle;
   std::uint64_t offset_ = 0;  // of the next byte to lend
+  // The largest size the file has been seen to have: a file that never
+  // told its size (those under /proc) cannot be found cut short.
+  std::uint64_t known_size_ = 0;
   bool mapping_ = false;      // lends mapped windows until the mapped end
   bool failed_ = false;       // a read failed: nothing more is lent
+  bool cut_ = false;          // found cut short below the bytes lent
   // The last window lent, kept mapped until the next replaces it or the
   // file is closed; null if none was.
   const unsigned char* window_ = nullptr;
@@ -69,31 +81,43 @@ class archive_file final : public byte_source {
 // through a link and never into the archive it is carved from.
 class output_file final : public file_sink {
  public:
-  explicit output_file(const archive_file& source) : source_(source) {}
+  explicit output_file(archive_file& source) : source_(source) {}
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
   ~output_file() override { (void)close(); }
 
   // Creates or empties `name`; returns false if it cannot, and also,
-  // leaving it untouched, if `name` is a symbolic link (on Windows, any
-  // reparse point), not a regular file, or the source archive by another
-  // name.
+  // leaving it untouched, if `name` is a symbolic link (on Windows, a
+  // reparse point that leads elsewhere), not a regular file, or the source
+  // archive by another name. A file that has other names too is not
+  // emptied: its name here is removed and a new file made in its place.
   [[nodiscard]] bool create(const std::string& name) override;
+  // Bytes lent by the archive are written only while the archive still
+  // holds them: where it was cut short, what reached the file from the
+  // lost part is taken back and the archive reports the failure.
   void write(const unsigned char* data, std::size_t size) override;
   // Returns false if a write failed, the buffer could not be written out or
   // the close itself failed. The next file starts clean either way.
   [[nodiscard]] bool close() override;
 
  private:
-  void write_through(const unsigned char* data, std::size_t size);
+  void write_through(const unsigned char* first, std::size_t first_size,
+                     const unsigned char* second, std::size_t second_size);
 
-  const archive_file& source_;
+  archive_file& source_;
   file_identity source_identity_;  // asked once, at the first create
   native_handle handle_ = no_handle;
   bool failed_ = false;
+  std::uint64_t written_ = 0;  // bytes of the open file known to be the archive's
   std::vector<unsigned char> buffer_;
   std::size_t buffered_ = 0;
 };
+
+// Windows: true for a reparse point whose tag marks it as leading to
+// another name (a symbolic link, a junction, a mount point), which is
+// never written through; false for those that are just files kept another
+// way (cloud placeholders, deduplicated or system-compressed files).
+[[nodiscard]] bool reparse_tag_leads_elsewhere(std::uint32_t tag);
 
 // Makes a directory; returns false if it cannot (also if it exists).
 [[nodiscard]] bool make_directory(const char* name);

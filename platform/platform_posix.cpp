@@ -8,6 +8,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/native.h"
 #include "platform/platform.h"
@@ -36,39 +38,51 @@ bool equal_ignoring_ascii_case(const char* a, const char* b) {
   return *a == *b;
 }
 
-// The first entry of the current directory, in byte order, whose name
-// equals `name` ignoring ASCII case; empty if there is none. Directory
-// order is arbitrary, so byte order keeps the choice the same on every run.
-std::string find_ignoring_case(const char* name) {
-  std::string best;
+// The entries of the current directory, other than `name` itself, whose
+// names equal it ignoring ASCII case, in byte order: directory order is
+// arbitrary, and byte order keeps the choice the same on every run.
+std::vector<std::string> others_ignoring_case(const char* name) {
+  std::vector<std::string> found;
   DIR* dir = opendir(".");
-  if (dir == nullptr) return best;
+  if (dir == nullptr) return found;
   while (const dirent* entry = readdir(dir)) {
     if (equal_ignoring_ascii_case(entry->d_name, name) &&
-        (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0)) {
-      best = entry->d_name;
+        std::strcmp(entry->d_name, name) != 0) {
+      found.emplace_back(entry->d_name);
     }
   }
   closedir(dir);
-  return best;
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
-int open_regular(const char* name) {
+// How an open of the archive under one name went.
+enum class open_result { opened, passed_over, failed };
+
+// Opens `name` if it is a regular file. A name that is missing or is not a
+// regular file is passed over, so that another letter case may be tried;
+// told from the open's own result, never from a stale errno.
+open_result open_regular(const char* name, int& fd) {
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; such a
   // file is turned away below anyway.
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
+  fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    return errno == ENOENT || errno == ENOTDIR ? open_result::passed_over
+                                               : open_result::failed;
+  }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return -1;
+    fd = -1;
+    return open_result::passed_over;
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
     ::close(fd);
-    return -1;
+    fd = -1;
+    return open_result::failed;
   }
-  return fd;
+  return open_result::opened;
 }
 
 // The mapped window, for the bus-error handler: a file cut short under a
@@ -154,10 +168,11 @@ bool locale_expects_utf8() {
 namespace native {
 
 native_handle open_for_reading(const char* name) {
-  int fd = open_regular(name);
-  if (fd < 0 && errno == ENOENT) {
-    const std::string other = find_ignoring_case(name);
-    if (!other.empty()) fd = open_regular(other.c_str());
+  int fd = -1;
+  if (open_regular(name, fd) == open_result::passed_over) {
+    for (const std::string& other : others_ignoring_case(name)) {
+      if (open_regular(other.c_str(), fd) != open_result::passed_over) break;
+    }
   }
   if (fd < 0) return no_handle;
   // Only a hint for read-ahead; the read works the same without it.
@@ -249,24 +264,45 @@ file_identity identify(native_handle file) {
   return identity_of(info);
 }
 
+std::int64_t file_size(native_handle file) {
+  struct stat info;
+  if (file == no_handle || fstat(static_cast<int>(file), &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
 native_handle create_for_writing(const char* name, const file_identity& keep) {
   // Not emptied on open: what stands at the name is checked first. A link
   // is refused by O_NOFOLLOW, and O_NONBLOCK keeps a FIFO from waiting for a
   // reader until it is turned away below; on a regular file it changes
   // nothing, so it is left set.
-  const int fd = ::open(
-      name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-      0666);
+  constexpr int flags =
+      O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(name, flags, 0666);
   if (fd < 0) return no_handle;
   struct stat info;
-  const bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                      !identity_of(info).same_as(keep) &&
-                      (info.st_size == 0 || ftruncate(fd, 0) == 0);
+  bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                !identity_of(info).same_as(keep);
+  if (usable && info.st_nlink > 1) {
+    // Its other names lead outside SFX, into a backup, say: they keep the
+    // old contents, and this name gets a file of its own. Whatever another
+    // program puts at the name meanwhile is refused by O_EXCL, not followed.
+    ::close(fd);
+    if (unlink(name) != 0) return no_handle;
+    fd = ::open(name, flags | O_EXCL, 0666);
+    if (fd < 0) return no_handle;
+    usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  }
+  usable = usable && (info.st_size == 0 || ftruncate(fd, 0) == 0);
   if (!usable) {
     ::close(fd);
     return no_handle;
   }
   return fd;
+}
+
+bool truncate(native_handle file, std::uint64_t size) {
+  return size <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+         ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0;
 }
 
 bool write_all(native_handle file, const unsigned char* data,

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tools/random_bits.h"
@@ -135,6 +137,28 @@ TEST(console_text_as_utf16, draws_the_frame_and_ends_lines_as_a_console_does) {
   EXPECT_EQ(platform::console_text_as_utf16(""), u"");
 }
 
+// Windows marks links, junctions and mount points as name surrogates; the
+// other reparse points are files kept another way, replaced as any file.
+TEST(reparse_tag_leads_elsewhere, only_for_name_surrogates) {
+  const struct {
+    const char* what;
+    std::uint32_t tag;
+    bool elsewhere;
+  } rows[] = {
+      {"symbolic link", 0xA000000C, true},
+      {"junction or mount point", 0xA0000003, true},
+      {"OneDrive placeholder (cloud)", 0x9000001A, false},
+      {"cloud, another provider's variant", 0x9000F01A, false},
+      {"deduplicated file", 0x80000013, false},
+      {"system-compressed file (WOF)", 0x80000017, false},
+      {"no tag at all", 0, false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(platform::reparse_tag_leads_elsewhere(row.tag), row.elsewhere)
+        << row.what;
+  }
+}
+
 TEST(archive_file, refuses_what_is_not_a_regular_file) {
   platform::archive_file archive;
   EXPECT_FALSE(archive.open("no-such-archive.res"));
@@ -147,16 +171,20 @@ TEST(archive_file, refuses_what_is_not_a_regular_file) {
 // afresh: a shorter file ends sooner and a longer one is read on.
 TEST(archive_file, follows_a_file_changed_between_windows) {
   const std::string bytes = random_bytes(3 * mib, 3);
+  // A file cut below what it has already lent has lost bytes that were
+  // handed out as its own: that is a read error, not the archive's end.
   const struct {
     const char* what;
     std::size_t new_size;
     std::size_t expected;
+    std::ptrdiff_t last;
   } rows[] = {
-      {"cut inside the second window", mib + mib / 2, mib + mib / 2},
-      {"cut to the first window's end", mib, mib},
-      {"cut before the first window's end", mib / 2, mib},
-      {"cut to nothing", 0, mib},
-      {"grown by a few bytes", 3 * mib + 5, 3 * mib + 5},
+      {"cut inside the second window", mib + mib / 2, mib + mib / 2, 0},
+      {"cut to the first window's end", mib, mib, 0},
+      {"cut before the first window's end", mib / 2, mib, -1},
+      {"cut inside a page of the first window", mib / 2 + 1000, mib, -1},
+      {"cut to nothing", 0, mib, -1},
+      {"grown by a few bytes", 3 * mib + 5, 3 * mib + 5, 0},
   };
   for (const auto& row : rows) {
     temporary_file file(bytes);
@@ -172,7 +200,7 @@ TEST(archive_file, follows_a_file_changed_between_windows) {
       ASSERT_EQ(truncate(file.path(), static_cast<off_t>(row.new_size)), 0);
     }
     const lent rest = read_to_end(archive);
-    EXPECT_EQ(rest.last, 0) << row.what;
+    EXPECT_EQ(rest.last, row.last) << row.what;
     EXPECT_EQ(mib + rest.bytes.size(), row.expected) << row.what;
     EXPECT_TRUE(rest.bytes == (bytes + "grown").substr(mib, rest.bytes.size()))
         << row.what;
@@ -196,6 +224,61 @@ TEST(archive_file, cut_under_a_window_is_a_read_error_not_a_signal) {
   EXPECT_EQ(zeros, mib - 8192);
   EXPECT_EQ(archive.next(data), -1);
   EXPECT_EQ(archive.next(data), -1) << "a failed archive must stay failed";
+}
+
+// The archive cut after the scan of a window and before the write from it:
+// the write fails inside the kernel where the pages are gone, and copies
+// zeros where the cut falls inside a page. Either way the output keeps only
+// the archive's own bytes, and the failure is the archive's: the output's
+// close fails and the archive reports a read error, never its end.
+TEST(output_file, takes_back_what_a_cut_archive_lent) {
+  const std::string bytes = random_bytes(2 * mib, 5);
+  const struct {
+    const char* what;
+    std::size_t new_size;  // the archive's, after the scan; npos: not cut
+    std::size_t span;      // written from the window in one call
+  } rows[] = {
+      {"not cut: the control", std::string::npos, mib},
+      {"cut to a page edge, a span written straight through", mib / 2, mib},
+      {"cut inside a page, a span written straight through", mib / 2 + 1000,
+       mib},
+      {"cut to nothing, a span written straight through", 0, mib},
+      {"cut inside a page, small spans gathered first", 5000, 4000},
+  };
+  for (const auto& row : rows) {
+    temporary_file file(bytes);
+    temporary_file sound("");
+    platform::archive_file archive;
+    ASSERT_TRUE(archive.open(file.path()));
+    platform::output_file output(archive);
+    ASSERT_TRUE(output.create(sound.path())) << row.what;
+    const unsigned char* data = nullptr;
+    ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(mib));
+    unsigned long scanned = 0;  // the scan touches every page first
+    for (std::size_t i = 0; i < mib; i += 4096) scanned += data[i];
+    if (row.new_size != std::string::npos) {
+      ASSERT_EQ(truncate(file.path(), static_cast<off_t>(row.new_size)), 0);
+    }
+    for (std::size_t at = 0; at < mib; at += row.span) {
+      output.write(data + at, std::min(row.span, mib - at));
+    }
+    const bool cut = row.new_size != std::string::npos;
+    EXPECT_EQ(output.close(), !cut) << row.what;
+    EXPECT_EQ(archive.failed(), cut) << row.what;
+    const unsigned char* rest = nullptr;
+    EXPECT_EQ(archive.next(rest) < 0, cut) << row.what;
+    std::ifstream in(sound.path(), std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in),
+                              std::istreambuf_iterator<char>()};
+    if (cut) {
+      EXPECT_TRUE(written == bytes.substr(0, written.size()))
+          << row.what << ": holds bytes that were not the archive's";
+      EXPECT_LE(written.size(), row.new_size) << row.what;
+    } else {
+      EXPECT_TRUE(written == bytes.substr(0, mib)) << row.what;
+    }
+    EXPECT_GT(scanned, 0u);
+  }
 }
 
 // Files the system cannot map, such as those under /proc whose size reads as

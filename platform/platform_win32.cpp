@@ -23,6 +23,18 @@ file_identity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
               info.nFileIndexLow};
 }
 
+HANDLE open_output(const char* name, DWORD disposition, DWORD flags) {
+  return CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+// A file on disk that is not a directory; `info` receives what it is.
+bool plain_output(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
+  return GetFileType(file) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(file, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 // One call moves at most this much; ReadFile and WriteFile count in DWORDs.
 constexpr std::size_t max_transfer = 1u << 30;
 
@@ -74,6 +86,12 @@ std::ptrdiff_t read(native_handle file, unsigned char* buffer,
   return static_cast<std::ptrdiff_t>(got);
 }
 
+std::int64_t file_size(native_handle file) {
+  LARGE_INTEGER size;
+  if (file == no_handle || !GetFileSizeEx(to_handle(file), &size)) return -1;
+  return size.QuadPart;
+}
+
 file_identity identify(native_handle file) {
   BY_HANDLE_FILE_INFORMATION info;
   if (file == no_handle ||
@@ -85,23 +103,53 @@ file_identity identify(native_handle file) {
 
 native_handle create_for_writing(const char* name, const file_identity& keep) {
   // OPEN_ALWAYS, not CREATE_ALWAYS: nothing is emptied before it is checked.
-  // A symbolic link or junction is opened as itself, not followed.
-  const HANDLE file = CreateFileA(
-      name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // A reparse point is opened as itself, not followed, until its tag says
+  // that it is only a file kept another way.
+  HANDLE file = open_output(name, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == INVALID_HANDLE_VALUE) return no_handle;
   BY_HANDLE_FILE_INFORMATION info;
-  const bool usable =
-      GetFileType(file) == FILE_TYPE_DISK &&
-      GetFileInformationByHandle(file, &info) &&
-      (info.dwFileAttributes &
-       (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
-      !identity_of(info).same_as(keep) && SetEndOfFile(file);
+  bool usable = plain_output(file, info);
+  if (usable && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    usable = GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag,
+                                          sizeof tag) != 0 &&
+             !reparse_tag_leads_elsewhere(tag.ReparseTag);
+    CloseHandle(file);
+    if (!usable) return no_handle;
+    // A cloud placeholder, a deduplicated or a system-compressed file: the
+    // file itself, through the system's own handling of it, and only if the
+    // name still leads to the file just checked.
+    const file_identity checked = identity_of(info);
+    file = open_output(name, OPEN_EXISTING, 0);
+    if (file == INVALID_HANDLE_VALUE) return no_handle;
+    usable = plain_output(file, info) && identity_of(info).same_as(checked);
+  }
+  usable = usable && !identity_of(info).same_as(keep);
+  if (usable && info.nNumberOfLinks > 1) {
+    // Its other names lead outside SFX: they keep the old contents, and
+    // this name gets a file of its own. A file opened elsewhere without
+    // delete sharing cannot lose its name and is refused; whatever takes
+    // the name meanwhile is refused by CREATE_NEW, not followed.
+    CloseHandle(file);
+    if (!DeleteFileA(name)) return no_handle;
+    file = open_output(name, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (file == INVALID_HANDLE_VALUE) return no_handle;
+    usable = plain_output(file, info);
+  }
+  usable = usable && SetEndOfFile(file);
   if (!usable) {
     CloseHandle(file);
     return no_handle;
   }
   return from_handle(file);
+}
+
+bool truncate(native_handle file, std::uint64_t size) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(size);
+  return size <= static_cast<std::uint64_t>(LLONG_MAX) &&
+         SetFilePointerEx(to_handle(file), to, nullptr, FILE_BEGIN) != 0 &&
+         SetEndOfFile(to_handle(file)) != 0;
 }
 
 bool write_all(native_handle file, const unsigned char* data,

@@ -182,13 +182,20 @@ TEST(run, finds_the_archive_in_any_letter_case) {
       {{"Sfx.Res"}, "Sfx.Res"},
       {{"sfx.res", "SFX.RES"}, "sfx.res"},
       {{"sfx.reS", "Sfx.res"}, "Sfx.res"},  // the first in byte order
+      // The exact name is not a file: the search goes on.
+      {{"sfx.res/", "SFX.RES"}, "SFX.RES"},
+      {{"SFX.RES/", "sfx.reS/", "sfx.res/", "sfX.res"}, "sfX.res"},
   };
   for (const auto& row : rows) {
     // A case-blind file system holds only one of the names.
     if (setup.windows() && row.present.size() > 1) continue;
     scratch_directory game;
     for (const std::string& name : row.present) {
-      write_file(game / name, "RIFF" + name);
+      if (name.back() == '/') {
+        ASSERT_EQ(mkdir((game / name).c_str(), 0755), 0);
+      } else {
+        write_file(game / name, "RIFF" + name);
+      }
     }
     const run_result run = run_tool(game.path(), {});
     EXPECT_EQ(run.output, completed_run()) << row.opened;
@@ -295,6 +302,108 @@ TEST(run, never_writes_through_a_link_or_into_the_archive) {
       EXPECT_STREQ(points_to, target) << row.what;
     }
   }
+}
+
+// A sound's name in SFX that is also a name elsewhere, a hard link planted
+// there or a backup snapshot made with `cp -al`, is never written through:
+// the name in SFX gets a new file, and the other names keep what they held.
+TEST(run, replaces_a_file_with_other_names_without_touching_them) {
+  const struct {
+    const char* what;
+    std::string outside;  // the other name, relative to the game directory
+    std::string first_run_archive;  // empty: no first run; outside.txt exists
+  } rows[] = {
+      {"hard link out of SFX", "outside.txt", ""},
+      {"hard links into a snapshot, on a second run", "snapshot/sound002.wav",
+       "RIFFoldaRIFFoldb"},
+  };
+  for (const auto& row : rows) {
+    scratch_directory game;
+    ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
+    std::string kept;
+    if (row.first_run_archive.empty()) {
+      kept = "precious";
+      write_file(game / row.outside, kept);
+    } else {
+      write_file(game / "sfx.res", row.first_run_archive);
+      ASSERT_EQ(run_tool(game.path(), {}).status, 0) << row.what;
+      kept = read_file(game / "SFX/sound002.wav");
+      ASSERT_EQ(mkdir((game / "snapshot").c_str(), 0755), 0);
+      for (const char* name : {"sound001.wav", "sound002.wav"}) {
+        ASSERT_EQ(::link((game / "SFX/" + name).c_str(),
+                         (game / "snapshot/" + name).c_str()),
+                  0);
+      }
+    }
+    if (row.first_run_archive.empty()) {
+      ASSERT_EQ(::link((game / row.outside).c_str(),
+                       (game / "SFX/sound002.wav").c_str()),
+                0);
+    }
+    const std::string archive = "junkRIFFaaaaRIFFbbbbRIFFcccc";
+    write_file(game / "sfx.res", archive);
+    const run_result run = run_tool(game.path(), {});
+    EXPECT_EQ(run.output, completed_run()) << row.what;
+    EXPECT_EQ(run.status, 0) << row.what;
+    expect_carved(game, archive);
+    EXPECT_EQ(read_file(game / row.outside), kept) << row.what;
+    struct stat info;
+    ASSERT_EQ(stat((game / "SFX/sound002.wav").c_str(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 1u) << row.what;
+    ASSERT_EQ(stat((game / row.outside).c_str(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 1u) << row.what;
+  }
+}
+
+// Another program cuts the archive short while it is carved, at several
+// points of the run, to a page edge and to the middle of a page. The run
+// ends by itself, as a finished run or with the read message, never with
+// the destination message or a signal, and every sound it wrote holds only
+// the archive's own bytes: a prefix of what it holds uncut.
+TEST(run, archive_cut_short_while_carved_is_a_read_failure) {
+  scratch_directory source;
+  make_sample(source / "sfx.res", "48M", "9");
+  const std::string archive = read_file(source / "sfx.res");
+  const auto expected = model_carve(archive);
+  int read_failures = 0;
+  for (const long new_size : {1L << 20, (1L << 20) + 1000}) {
+    for (const int after_files : {1, 3, 8, 20, 40}) {
+      const std::string what = "cut to " + std::to_string(new_size) +
+                               " bytes after " + std::to_string(after_files) +
+                               " files";
+      scratch_directory game;
+      write_file(game / "sfx.res", archive);
+      run_options options;
+      file_counter counter;
+      for (int i = 0; i < after_files; ++i) counter.advance_counter();
+      const std::string watched = game / ("SFX/" + counter.make_output_name());
+      options.meanwhile = [&] {
+        // Until the tool has started that file, or has gone.
+        for (int i = 0; i < 200000; ++i) {
+          struct stat info;
+          if (stat(watched.c_str(), &info) == 0) break;
+          usleep(50);
+        }
+        ASSERT_EQ(truncate((game / "sfx.res").c_str(), new_size), 0);
+      };
+      const run_result run = run_tool(game.path(), options);
+      const bool failed = run.output == failed_scan(unreadable);
+      read_failures += failed;
+      EXPECT_TRUE(failed || run.output == completed_run()) << what;
+      EXPECT_EQ(run.status, failed ? 1 : 0) << what;
+      const names made = list_directory(game / "SFX");
+      ASSERT_LE(made.size(), expected.size()) << what;
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        ASSERT_EQ(made[i], expected[i].name) << what;
+        const std::string bytes = read_file(game / ("SFX/" + made[i]));
+        EXPECT_TRUE(bytes.size() <= expected[i].bytes.size() &&
+                    expected[i].bytes.compare(0, bytes.size(), bytes) == 0)
+            << what << ": " << made[i] << " holds bytes not in the archive";
+      }
+    }
+  }
+  std::printf("[   INFO   ] %d of 10 runs were cut under the carve\n",
+              read_failures);
 }
 
 // SFX itself may lead elsewhere: the user chose where the sounds go.

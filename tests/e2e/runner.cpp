@@ -117,6 +117,7 @@ run_result run_tool(const std::string& directory, const run_options& options) {
     start_tool(directory, options);
   }
   close(out);
+  if (options.meanwhile) options.meanwhile();
   run_result result;
   result.status = wait_status(child);
   result.output = read_file(capture);

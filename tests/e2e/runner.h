@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct run_options {
   long open_files_limit = -1;  // descriptors the tool may hold
   bool terminal = false;       // standard output is a pseudo-terminal
   std::vector<std::string> env;  // NAME=VALUE added to the environment
+  // Called while the tool runs, once it has been started; output to a file.
+  std::function<void()> meanwhile;
 };
 
 struct run_result {
