@@ -17,12 +17,11 @@ export WINEPREFIX ?= $(abspath $(BUILD_WIN32))/wine-prefix
 export WINEDLLOVERRIDES ?= mscoree,mshtml=
 export WINEDEBUG ?= -all
 
-.PHONY: all demo test bench win32 wine-ready test-sanitize fuzz dist install \
+.PHONY: all demo test test-legs bench win32 wine-ready test-sanitize fuzz dist install \
         clean
 
 PREFIX ?= /usr/local
 DIST ?= build-dist
-DIST_WIN32_EXE := $(if $(HAVE_CROSS),$(abspath $(DIST))/win32/quorvandelish.exe)
 
 FUZZ_SECONDS ?= 60
 FUZZ_SEED ?= 1
@@ -51,18 +50,27 @@ wine-ready: win32
 	@wineserver -p60 2>/dev/null || true
 	wineboot --init >/dev/null 2>&1
 
+# The legs `make test` runs; tools/needs.sh holds the Debian packages of
+# each, and installs those missing where it can. Once they are there, a
+# fresh make sees the cross compiler and Wine.
+TEST_LEGS ?= tests win32 console release
+test:
+	tools/needs.sh build $(TEST_LEGS)
+	$(MAKE) --no-print-directory test-legs
+
 ifeq ($(HAVE_WIN32),yes)
-test: win32 wine-ready all
+test-legs: win32 wine-ready all
 	ctest --test-dir $(BUILD_WIN32) --output-on-failure
 	ctest --test-dir $(BUILD) --output-on-failure
 else
-test: all
+test-legs: all
 	@echo "Skipping the Windows leg: i686-w64-mingw32-g++-posix or wine is not installed."
 	ctest --test-dir $(BUILD) --output-on-failure
 endif
 
 # The tool and every test, built with AddressSanitizer and UBSan.
 test-sanitize:
+	tools/needs.sh build tests
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUORVANDELISH_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
@@ -71,6 +79,7 @@ test-sanitize:
 # The scanner against its byte-at-a-time model on arbitrary input. New finds
 # go to build-fuzz/corpus; the committed seeds are only read.
 fuzz:
+	tools/needs.sh build fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DQUORVANDELISH_FUZZ=ON \
 	  -DQUORVANDELISH_TESTS=OFF
@@ -79,23 +88,28 @@ fuzz:
 	build-fuzz/scanner_fuzz -max_total_time=$(FUZZ_SECONDS) -seed=$(FUZZ_SEED) \
 	  -print_final_stats=1 build-fuzz/corpus tests/fuzz/corpus
 
-# The release archives, both programs built in release mode, in $(DIST).
+# The release files, both programs built in release mode and packed by
+# CPack, in $(DIST), with their checksums. Rebuilt from the same commit,
+# anywhere, they come out byte for byte the same.
 dist:
 ifeq ($(HAVE_CROSS),yes)
 	cmake -S . -B $(DIST)/win32 -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-i686.cmake) \
-	  -DQUORVANDELISH_TESTS=OFF
-	cmake --build $(DIST)/win32 -j $(JOBS) --target quorvandelish
+	  -DQUORVANDELISH_TESTS=OFF -DQUORVANDELISH_DIST_DIR=$(abspath $(DIST))
+	cmake --build $(DIST)/win32 -j $(JOBS) --target dist
+else
+	@echo "Skipping the Windows release: i686-w64-mingw32-g++-posix is not installed."
 endif
 	cmake -S . -B $(DIST)/linux -DCMAKE_BUILD_TYPE=Release \
-	  -DQUORVANDELISH_TESTS=OFF -DQUORVANDELISH_DIST_DIR=$(abspath $(DIST)) \
-	  -DQUORVANDELISH_DIST_WIN32_EXE=$(DIST_WIN32_EXE)
+	  -DQUORVANDELISH_TESTS=OFF -DQUORVANDELISH_DIST_DIR=$(abspath $(DIST))
 	cmake --build $(DIST)/linux -j $(JOBS) --target dist
+	cmake -DDIR=$(abspath $(DIST)) -P cmake/checksums.cmake
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: all
+	tools/needs.sh bench
 	$(BUILD)/bench $(abspath $(BUILD))/quorvandelish $(BUILD)/make_archive $(BUILD)/bench-data
 
 clean:

@@ -1,12 +1,14 @@
-# Makes the release archives from the programs just built, opens them as a
-# player would and checks what is inside: the members, the guide's line
-# ends, the Windows program's header, version details and manifest, and a
-# carve with each program as it comes out of its archive. Then installs the
-# Linux program into a fresh prefix and carves with that copy too.
+# Makes the release twice with `make dist`, in two folders at two moments,
+# and compares every file byte for byte; then opens the first as a player
+# or a packager would and checks what is inside: the checksums, the
+# members, the guide's line ends, the manual page, the .deb's fields and
+# files, the Windows program's header, version details and manifest, and a
+# carve with each program as it comes out of its file. Last, installs the
+# Linux program from the build into a fresh prefix and carves with it.
 #
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK=... -DVERSION=1.0
-#         -DLINUX_TOOL=... -DLINUX_NAME=linux-x86_64
-#         [-DWIN32_EXE=... -DLAUNCHER=wine] -P check_release.cmake
+#         -DEPOCH=... -DLINUX_NAME=linux-x86_64 [-DLAUNCHER=wine]
+#         -P check_release.cmake
 cmake_minimum_required(VERSION 3.18)
 
 set(failures 0)
@@ -52,25 +54,71 @@ function(expect_equal actual expected what)
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
+function(expect_text text needle what)
+  string(FIND "${text}" "${needle}" at)
+  set(passed FALSE)
+  if(at GREATER_EQUAL 0)
+    set(passed TRUE)
+  endif()
+  report(passed "${what}")
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -DVERSION=${VERSION} -DSOURCE_DIR=${SOURCE_DIR}
-          -DOUT=${WORK}/dist -DLINUX_TOOL=${LINUX_TOOL}
-          -DLINUX_NAME=${LINUX_NAME} -DWIN32_EXE=${WIN32_EXE}
-          -P ${SOURCE_DIR}/cmake/dist.cmake
-  RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "dist.cmake failed")
-endif()
 
-# The sorted member names of an archive.
+# The nested make must not take the outer one's job server.
+function(make_release into)
+  file(MAKE_DIRECTORY "${into}")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
+            --unset=MAKELEVEL make -C "${SOURCE_DIR}" dist "DIST=${into}"
+    OUTPUT_FILE "${into}.log" ERROR_FILE "${into}.log"
+    RESULT_VARIABLE failed)
+  if(failed)
+    file(READ "${into}.log" log)
+    message(FATAL_ERROR "make dist DIST=${into} failed:\n${log}")
+  endif()
+endfunction()
+
+function(release_files dir out)
+  file(GLOB names RELATIVE "${dir}" "${dir}/*.zip" "${dir}/*.tar.gz"
+       "${dir}/*.deb" "${dir}/SHA256SUMS")
+  list(SORT names)
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+make_release("${WORK}/dist")
+# A second build elsewhere, later: nothing of the folder or the moment may
+# reach the files.
+execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 2)
+make_release("${WORK}/again/elsewhere")
+release_files("${WORK}/dist" first)
+release_files("${WORK}/again/elsewhere" second)
+expect_equal("${second}" "${first}" "both builds made the same files")
+foreach(name IN LISTS first)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+                          "${WORK}/dist/${name}" "${WORK}/again/elsewhere/${name}"
+                  RESULT_VARIABLE differs)
+  expect_equal("${differs}" 0 "${name} is the same byte for byte when rebuilt")
+endforeach()
+
+execute_process(COMMAND sha256sum -c SHA256SUMS WORKING_DIRECTORY "${WORK}/dist"
+                OUTPUT_VARIABLE checked RESULT_VARIABLE failed)
+expect_equal("${failed}" 0 "sha256sum -c SHA256SUMS verifies")
+list(FILTER first EXCLUDE REGEX "^SHA256SUMS$")
+string(REGEX MATCHALL "[^\n]+: OK" verified "${checked}")
+list(LENGTH verified count_verified)
+list(LENGTH first count_files)
+expect_equal("${count_verified}" "${count_files}"
+             "SHA256SUMS covers every release file")
+
+# The member names of an archive, in the order they are stored.
 function(members archive out)
   execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${archive}"
                   OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
   string(REPLACE "\n" ";" names "${listing}")
   list(REMOVE_ITEM names "")
-  list(SORT names)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
@@ -132,13 +180,12 @@ function(utf16_hex text out)
 endfunction()
 
 set(name "quorvandelish-${VERSION}")
-get_filename_component(tool_name "${LINUX_TOOL}" NAME)
 
-# The Linux archive.
+# The Linux archive: the program, the guide and the manual page at its top.
 set(tarball "${WORK}/dist/${name}-${LINUX_NAME}.tar.gz")
 members("${tarball}" names)
-expect_equal("${names}" "README.txt;${tool_name}"
-             "${name}-${LINUX_NAME}.tar.gz holds ${tool_name} and README.txt")
+expect_equal("${names}" "README.txt;quorvandelish.1;quorvandelish"
+             "${name}-${LINUX_NAME}.tar.gz holds README.txt, the manual page and the program, in that order")
 unpack("${tarball}" "${WORK}/linux")
 read_hex("${WORK}/linux/README.txt" guide)
 contains_hex("${guide}" "0d" carriage_return)
@@ -146,7 +193,95 @@ expect_equal("${carriage_return}" FALSE "the Linux guide has LF line ends only")
 hex_of("Quorvandelish ${VERSION}\n" title)
 string(FIND "${guide}" "${title}" at)
 expect_equal("${at}" 0 "the guide opens with the name and version")
-carve_sample("${WORK}/linux/${tool_name}" "" "\n" linux)
+carve_sample("${WORK}/linux/quorvandelish" "" "\n" linux)
+
+# No build path reaches a program: neither the source tree nor the folder
+# the release was built in.
+function(expect_no_paths program)
+  file(READ "${program}" bytes HEX)
+  foreach(path "${SOURCE_DIR}" "${WORK}")
+    string(HEX "${path}" needle)
+    contains_hex("${bytes}" "${needle}" found)
+    expect_equal("${found}" FALSE "${program} names no build path")
+  endforeach()
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+expect_no_paths("${WORK}/linux/quorvandelish")
+
+# The manual page renders without a warning.
+find_program(MANDOC mandoc)
+if(MANDOC)
+  execute_process(COMMAND ${MANDOC} -T lint -W warning
+                          "${WORK}/linux/quorvandelish.1"
+                  OUTPUT_VARIABLE lint ERROR_VARIABLE lint
+                  RESULT_VARIABLE failed)
+  expect_equal("${failed}:${lint}" "0:" "mandoc -T lint finds nothing in the manual page")
+  execute_process(COMMAND ${MANDOC} -T utf8 "${WORK}/linux/quorvandelish.1"
+                  OUTPUT_VARIABLE page)
+  # As plain text: no overstruck bold or underline, single blanks.
+  string(ASCII 8 backspace)
+  string(REGEX REPLACE ".${backspace}" "" page "${page}")
+  string(REGEX REPLACE " +" " " page "${page}")
+  foreach(section NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" DIAGNOSTICS
+                  EXAMPLE "SEE ALSO")
+    expect_text("${page}" "\n${section}\n"
+                "the manual page has a ${section} section")
+  endforeach()
+  foreach(message "No SFX.RES found. Terminating..."
+                  "Destination file can not be created. Terminating..."
+                  "SFX.RES can not be read. Terminating...")
+    expect_text("${page}" "${message}"
+                "the manual page explains \"${message}\"")
+  endforeach()
+else()
+  report(FALSE "mandoc is installed, to lint the manual page")
+endif()
+
+# The .deb: its fields, its files, and the program it installs.
+file(GLOB debs "${WORK}/dist/*.deb")
+find_program(DPKG_DEB dpkg-deb)
+if(debs AND DPKG_DEB)
+  list(GET debs 0 deb)
+  execute_process(COMMAND dpkg --print-architecture
+                  OUTPUT_VARIABLE architecture OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(deb_name "${deb}" NAME)
+  expect_equal("${deb_name}" "quorvandelish_${VERSION}_${architecture}.deb"
+               "the .deb is named as Debian names packages")
+  foreach(field Package Version Architecture Maintainer Section Depends
+                Description)
+    execute_process(COMMAND ${DPKG_DEB} -f "${deb}" ${field}
+                    OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(deb_${field} "${value}")
+    message(STATUS "${field}: ${value}")
+  endforeach()
+  expect_equal("${deb_Package}" quorvandelish "the .deb's Package")
+  expect_equal("${deb_Version}" "${VERSION}" "the .deb's Version")
+  expect_equal("${deb_Architecture}" "${architecture}" "the .deb's Architecture")
+  expect_equal("${deb_Maintainer}"
+               "The Quorvandelish developers <authors@quorvandelish.invalid>"
+               "the .deb's Maintainer")
+  string(REGEX MATCH "(^|, )libc6 \\(>= [0-9.]+\\)" libc "${deb_Depends}")
+  report(libc "the .deb depends on the C library it was linked against")
+  string(REGEX MATCH "^pull the sound effects out of a game's SFX.RES archive\n ."
+         summary "${deb_Description}")
+  report(summary "the .deb has a summary and a long description")
+  execute_process(COMMAND ${DPKG_DEB} -c "${deb}" OUTPUT_VARIABLE listing)
+  foreach(path "-rwxr-xr-x root/root .* ./usr/bin/quorvandelish\n"
+               "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/README.txt\n"
+               "-rw-r--r-- root/root .* ./usr/share/man/man1/quorvandelish.1.gz\n")
+    string(REGEX MATCH "${path}" found "${listing}")
+    report(found "the .deb installs ${path}")
+  endforeach()
+  file(REMOVE_RECURSE "${WORK}/deb")
+  execute_process(COMMAND ${DPKG_DEB} -x "${deb}" "${WORK}/deb"
+                  RESULT_VARIABLE failed)
+  expect_equal("${failed}" 0 "dpkg-deb -x unpacks the .deb")
+  read_hex("${WORK}/deb/usr/share/doc/quorvandelish/README.txt" deb_guide)
+  expect_equal("${deb_guide}" "${guide}" "the .deb's guide is the tarball's")
+  carve_sample("${WORK}/deb/usr/bin/quorvandelish" "" "\n" deb)
+else()
+  message(STATUS "skipped: the .deb (dpkg-dev is not installed)")
+endif()
 
 # The installed copy.
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}"
@@ -156,13 +291,18 @@ expect_equal("${failed}" 0 "cmake --install into a fresh prefix")
 read_hex("${WORK}/prefix/share/doc/quorvandelish/README.txt" installed_guide)
 expect_equal("${installed_guide}" "${guide}"
              "the guide is installed beside the program")
-carve_sample("${WORK}/prefix/bin/${tool_name}" "" "\n" installed)
+if(EXISTS "${WORK}/prefix/share/man/man1/quorvandelish.1.gz")
+  report(TRUE "the manual page is installed in share/man/man1")
+else()
+  report(FALSE "the manual page is installed in share/man/man1")
+endif()
+carve_sample("${WORK}/prefix/bin/quorvandelish" "" "\n" installed)
 
-if(WIN32_EXE)
-  set(zip "${WORK}/dist/${name}-win32.zip")
+set(zip "${WORK}/dist/${name}-win32.zip")
+if(EXISTS "${zip}")
   members("${zip}" names)
   expect_equal("${names}" "README.txt;quorvandelish.exe"
-               "${name}-win32.zip holds quorvandelish.exe and README.txt")
+               "${name}-win32.zip holds README.txt and quorvandelish.exe, in that order")
   unpack("${zip}" "${WORK}/win32")
   read_hex("${WORK}/win32/README.txt" windows_guide)
   string(REGEX REPLACE "(..)" "\\1 " spaced "${guide}")
@@ -183,6 +323,11 @@ if(WIN32_EXE)
   string(SUBSTRING "${header}" 8 4 machine)
   string(SUBSTRING "${header}" 48 4 magic)
   string(SUBSTRING "${header}" 184 4 subsystem)
+  string(SUBSTRING "${header}" 16 8 stamp_le)
+  string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" stamp "${stamp_le}")
+  math(EXPR stamp "0x${stamp}")
+  expect_equal("${stamp}" "${EPOCH}"
+               "the PE header is stamped with the last commit's time, not the build's")
   expect_equal("${mz}${signature}" "4d5a50450000" "quorvandelish.exe is a PE file")
   expect_equal("${machine}" "4c01" "quorvandelish.exe is for i386")
   expect_equal("${magic}" "0b01" "quorvandelish.exe is PE32, 32-bit")
@@ -203,6 +348,7 @@ if(WIN32_EXE)
   contains_hex("${bytes}" "${needle}" found)
   report(found "the manifest names Windows 10 and 11")
 
+  expect_no_paths("${exe}")
   carve_sample("${exe}" "${LAUNCHER}" "\r\n" win32)
   read_hex("${WORK}/console-win32.txt" console)
   hex_of("Press Enter" needle)

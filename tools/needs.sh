@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The Debian packages that each leg of the build and the tests needs: the
+# one list of them. `tools/needs.sh LEG...` checks that those of the legs
+# named are installed. Where some are missing it installs them with
+# apt-get, saying what it installs, when it runs as root; otherwise it
+# prints the one apt-get line that would and fails.
+set -euo pipefail
+
+declare -A leg_packages=(
+  [build]="build-essential cmake"
+  [tests]="googletest libgtest-dev"
+  [win32]="g++-mingw-w64-i686-posix wine wine32:i386"
+  [console]="xvfb xdotool tmux imagemagick"
+  [release]="dpkg-dev mandoc"
+  [fuzz]="clang libclang-rt-14-dev"
+  [bench]="hyperfine time foremost"
+)
+
+if [ $# -eq 0 ]; then
+  echo "usage: tools/needs.sh LEG... (legs: ${!leg_packages[*]})" >&2
+  exit 2
+fi
+
+wanted=()
+for leg in "$@"; do
+  if [ -z "${leg_packages[$leg]+set}" ]; then
+    echo "tools/needs.sh: no such leg: $leg (legs: ${!leg_packages[*]})" >&2
+    exit 2
+  fi
+  read -r -a packages <<<"${leg_packages[$leg]}"
+  wanted+=("${packages[@]}")
+done
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "Not a Debian system: make sure these are installed: ${wanted[*]}"
+  exit 0
+fi
+
+installed() {
+  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = \
+    "install ok installed" ]
+}
+
+missing=()
+for package in "${wanted[@]}"; do
+  installed "$package" || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+foreign=false
+for package in "${missing[@]}"; do
+  case $package in *:i386) foreign=true ;; esac
+done
+line="apt-get install --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
+  echo "Missing Debian packages for $*. Install them, as root, with:"
+  $foreign && echo "  dpkg --add-architecture i386 && apt-get update"
+  echo "  $line"
+  exit 1
+fi
+echo "Installing the Debian packages that $* need: ${missing[*]}"
+if $foreign && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"
