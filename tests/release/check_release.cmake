@@ -7,8 +7,7 @@
 # Linux program from the build into a fresh prefix and carves with it.
 #
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DWORK=... -DVERSION=1.0
-#         -DEPOCH=... -DLINUX_NAME=linux-x86_64 [-DLAUNCHER=wine]
-#         -P check_release.cmake
+#         -DLINUX_NAME=linux-x86_64 [-DLAUNCHER=wine] -P check_release.cmake
 cmake_minimum_required(VERSION 3.18)
 
 set(failures 0)
@@ -66,6 +65,9 @@ endfunction()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
+# The time the release must carry, found as the build finds it.
+include("${SOURCE_DIR}/cmake/source_date_epoch.cmake")
+source_date_epoch("${SOURCE_DIR}" EPOCH)
 
 # The nested make must not take the outer one's job server.
 function(make_release into)
