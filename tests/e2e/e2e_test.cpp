@@ -255,6 +255,11 @@ TEST(run, never_writes_through_a_link_or_into_the_archive) {
       {"hard link to an archive larger than a read", kind::hard_link_to_archive,
        large, "sound002.wav", {"RIFF" + big_a + "RIFF"}},
   };
+  if (setup.windows()) {
+    std::printf("[  SKIPPED ] reparse points (junctions, cloud placeholders, "
+                "deduplicated files): Wine cannot make them; the unit tests "
+                "check which tags are refused\n");
+  }
   for (const auto& row : rows) {
     if (setup.windows() && row.link != kind::hard_link_to_archive) {
       std::printf("[  SKIPPED ] %s: Wine shows a Unix symbolic link to "
