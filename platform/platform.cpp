@@ -135,17 +135,14 @@ void output_file::write_through(const unsigned char* first,
                                 const unsigned char* second,
                                 std::size_t second_size) {
   if (failed_ || first_size + second_size == 0) return;
-  // Lent straight from a window or copied from one into the buffer, the
-  // bytes are the archive's only while it still holds them: a cut page
-  // reads as zeros, and a write from it fails as if the disk had.
-  if (!source_.lent_bytes_intact()) {
-    failed_ = true;
-    return;
-  }
   const bool put =
       native::write_both(handle_, first, first_size, second, second_size);
+  // Lent straight from a window or copied from one into the buffer, the
+  // bytes are the archive's only while it still holds them: a cut page
+  // reads as zeros, and a write from it fails as if the disk had. Asked
+  // once, after the write, which also catches a cut during it.
   if (!source_.lent_bytes_intact()) {
-    // Cut during the write: what it put may hold zeros, so all of it goes.
+    // What this write put may hold zeros, so all of it goes.
     (void)native::truncate(handle_, written_);
     failed_ = true;
     return;

@@ -52,7 +52,7 @@ class archive_file final : public byte_source {
   [[nodiscard]] std::ptrdiff_t next(const unsigned char*& data) override;
   // False, and failed from then on, if the file has been cut short below the
   // bytes already lent, so that some of them may not be the file's: asked
-  // before and after each write of lent bytes.
+  // after each write of lent bytes.
   [[nodiscard]] bool lent_bytes_intact();
   // True once a read has failed or the file was found cut short.
   [[nodiscard]] bool failed() const { return failed_; }
