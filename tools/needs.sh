@@ -58,7 +58,7 @@ if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
   echo "  $line"
   exit 1
 fi
-echo "Installing the Debian packages that $* need: ${missing[*]}"
+echo "Installing the Debian packages for $*: ${missing[*]}"
 if $foreign && ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
