@@ -254,8 +254,10 @@ TEST(output_file, takes_back_what_a_cut_archive_lent) {
     ASSERT_TRUE(output.create(sound.path())) << row.what;
     const unsigned char* data = nullptr;
     ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(mib));
-    unsigned long scanned = 0;  // the scan touches every page first
-    for (std::size_t i = 0; i < mib; i += 4096) scanned += data[i];
+    // The scan touches every page first, as the carver's does.
+    volatile unsigned char touched = 0;
+    for (std::size_t i = 0; i < mib; i += 4096) touched = data[i];
+    (void)touched;
     if (row.new_size != std::string::npos) {
       ASSERT_EQ(truncate(file.path(), static_cast<off_t>(row.new_size)), 0);
     }
@@ -277,7 +279,6 @@ TEST(output_file, takes_back_what_a_cut_archive_lent) {
     } else {
       EXPECT_TRUE(written == bytes.substr(0, mib)) << row.what;
     }
-    EXPECT_GT(scanned, 0u);
   }
 }
 

@@ -370,6 +370,7 @@ TEST(run, archive_cut_short_while_carved_is_a_read_failure) {
   make_sample(source / "sfx.res", "48M", "9");
   const std::string archive = read_file(source / "sfx.res");
   const auto expected = model_carve(archive);
+  int runs = 0;
   int read_failures = 0;
   for (const long new_size : {1L << 20, (1L << 20) + 1000}) {
     for (const int after_files : {1, 3, 8, 20, 40}) {
@@ -392,6 +393,7 @@ TEST(run, archive_cut_short_while_carved_is_a_read_failure) {
         ASSERT_EQ(truncate((game / "sfx.res").c_str(), new_size), 0);
       };
       const run_result run = run_tool(game.path(), options);
+      ++runs;
       const bool failed = run.output == failed_scan(unreadable);
       read_failures += failed;
       EXPECT_TRUE(failed || run.output == completed_run()) << what;
@@ -407,8 +409,8 @@ TEST(run, archive_cut_short_while_carved_is_a_read_failure) {
       }
     }
   }
-  std::printf("[   INFO   ] %d of 10 runs were cut under the carve\n",
-              read_failures);
+  std::printf("[   INFO   ] %d of %d runs were cut under the carve\n",
+              read_failures, runs);
 }
 
 // SFX itself may lead elsewhere: the user chose where the sounds go.
