@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <string>
 #include <string_view>
 
 // The framed box every run opens with, as the bytes of code page 437: two
@@ -9,10 +8,6 @@
 // byte, a newline).
 extern const std::array<std::string_view, 12> banner_lines;
 
-// The same bytes with the eight frame bytes as UTF-8 box-drawing
-// characters, for a terminal that expects UTF-8.
-std::string frame_as_utf8(std::string_view line);
-
-// Writes the banner to standard output, one write per line: unchanged, or
-// with its frame in UTF-8 where the terminal expects UTF-8.
+// Writes the banner to the console, one write per line; the console shows
+// its frame as its reader expects.
 void print_banner();

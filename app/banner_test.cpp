@@ -63,14 +63,4 @@ TEST(banner, fixed_lines_are_exact_and_free_text_is_centred) {
   }
 }
 
-TEST(banner, frame_becomes_utf8_box_drawing_and_text_stays) {
-  std::string top = u8"\u250C";
-  for (int i = 0; i < 40; ++i) top += u8"\u2500";
-  top += u8"\u2510\n";
-  EXPECT_EQ(frame_as_utf8(banner_lines[1]), top);
-  EXPECT_EQ(frame_as_utf8("\xC3\xB4\xC0\xD9\xB3 RIFF \n\x1a"),
-            u8"\u251C\u2524\u2514\u2518\u2502 RIFF \n\x1a");
-  EXPECT_EQ(frame_as_utf8(banner_lines[0]), "\n\n");
-}
-
 }  // namespace

@@ -6,7 +6,9 @@
 #include "app/banner.h"
 #include "carve/file_counter.h"
 #include "carve/scanner.h"
-#include "platform/platform.h"
+#include "platform/archive_file.h"
+#include "platform/console.h"
+#include "platform/output_file.h"
 
 namespace {
 

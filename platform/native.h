@@ -1,15 +1,20 @@
 #pragma once
 
-// What each operating system does its own way, behind platform.h. Each
-// function reports failure in its result and never throws.
+// What each operating system does its own way, behind archive_file.h,
+// output_file.h and console.h. Each function reports failure in its result
+// and never throws.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/archive_file.h"
+#include "platform/console.h"
+#include "platform/output_file.h"
 
 namespace platform::native {
+
+// Reading the archive (archive_*.cpp).
 
 // Opens an existing regular file for reading; no_handle on failure.
 [[nodiscard]] native_handle open_for_reading(const char* name);
@@ -30,10 +35,10 @@ void unmap_window();
 // Returns the count of bytes read, 0 at the end, -1 on error.
 [[nodiscard]] std::ptrdiff_t read(native_handle file, unsigned char* buffer,
                                   std::size_t capacity);
-// Which file `file` is open on; not known if it cannot be told.
-[[nodiscard]] file_identity identify(native_handle file);
 // The file's size now; -1 if it cannot be told.
 [[nodiscard]] std::int64_t file_size(native_handle file);
+
+// Writing the sound files (output_*.cpp).
 
 // Creates or empties a regular file for writing; no_handle on failure. A
 // link at `name` is never followed, and a file that is `keep` under another
@@ -53,15 +58,20 @@ void unmap_window();
                              std::size_t size);
 // Cuts the file to `size` bytes; returns false if it cannot.
 [[nodiscard]] bool truncate(native_handle file, std::uint64_t size);
-// Returns false if the close reports an error. The handle is gone either way.
+// Which file `file` is open on, the archive too; not known if it cannot be
+// told.
+[[nodiscard]] file_identity identify(native_handle file);
+// Closes either file. Returns false if the close reports an error. The
+// handle is gone either way.
 [[nodiscard]] bool close(native_handle file);
+
+// The console (console_*.cpp).
 
 // What standard output is.
 [[nodiscard]] output_facts read_output_facts();
 // Writes text to the Windows console that is standard output, through its
 // Unicode call; failures are ignored. Never called where there is none.
 void write_console(const std::u16string& text);
-
 // The facts about the console this process runs on; all false where there
 // is no such console (every POSIX terminal counts as none: it outlives us).
 [[nodiscard]] console_facts read_console_facts();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/banner.h"
+#include "platform/console.h"
 #include "carve/file_counter.h"
 #include "tests/e2e/runner.h"
 #include "tests/support/fake_streams.h"
@@ -499,7 +500,7 @@ TEST(run, banner_frame_follows_the_terminal) {
     const run_result run = run_tool(game.path(), options);
     std::string banner;
     for (const std::string_view line : banner_lines) {
-      banner += row.utf8 ? frame_as_utf8(line) : std::string(line);
+      banner += row.utf8 ? platform::frame_as_utf8(line) : std::string(line);
     }
     EXPECT_EQ(run.output, banner + missing) << row.what;
     EXPECT_EQ(run.status, 1) << row.what;

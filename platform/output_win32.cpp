@@ -1,21 +1,19 @@
+// Writing the sound files on Windows.
+
 #include <windows.h>
 
 #include <climits>
-#include <cstdio>
 
 #include "platform/native.h"
-#include "platform/platform.h"
+#include "platform/win32_handles.h"
 
 namespace platform {
 
+using win32::from_handle;
+using win32::max_transfer;
+using win32::to_handle;
+
 namespace {
-
-HANDLE to_handle(native_handle file) { return reinterpret_cast<HANDLE>(file); }
-
-native_handle from_handle(HANDLE file) {
-  return file == INVALID_HANDLE_VALUE ? no_handle
-                                      : reinterpret_cast<native_handle>(file);
-}
 
 file_identity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
   return {true, info.dwVolumeSerialNumber,
@@ -35,62 +33,9 @@ bool plain_output(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// One call moves at most this much; ReadFile and WriteFile count in DWORDs.
-constexpr std::size_t max_transfer = 1u << 30;
-
 }  // namespace
 
 namespace native {
-
-// Windows matches names regardless of case by itself.
-native_handle open_for_reading(const char* name) {
-  const HANDLE file =
-      CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return no_handle;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(file) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(file, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    CloseHandle(file);
-    return no_handle;
-  }
-  return from_handle(file);
-}
-
-// The Windows build reads with ReadFile and never maps: mapping is measured
-// on Linux only, and a small read buffer keeps the 32-bit process far from
-// the edge of its address space whatever the archive's size.
-std::size_t map_window(native_handle, std::uint64_t, std::size_t,
-                       const unsigned char*&) {
-  return 0;
-}
-
-bool window_intact() { return true; }
-
-void unmap_window() {}
-
-bool seek(native_handle file, std::uint64_t offset) {
-  LARGE_INTEGER to;
-  to.QuadPart = static_cast<LONGLONG>(offset);
-  return offset <= static_cast<std::uint64_t>(LLONG_MAX) &&
-         SetFilePointerEx(to_handle(file), to, nullptr, FILE_BEGIN) != 0;
-}
-
-std::ptrdiff_t read(native_handle file, unsigned char* buffer,
-                    std::size_t capacity) {
-  DWORD got = 0;
-  const DWORD want =
-      static_cast<DWORD>(capacity > max_transfer ? max_transfer : capacity);
-  if (!ReadFile(to_handle(file), buffer, want, &got, nullptr)) return -1;
-  return static_cast<std::ptrdiff_t>(got);
-}
-
-std::int64_t file_size(native_handle file) {
-  LARGE_INTEGER size;
-  if (file == no_handle || !GetFileSizeEx(to_handle(file), &size)) return -1;
-  return size.QuadPart;
-}
 
 file_identity identify(native_handle file) {
   BY_HANDLE_FILE_INFORMATION info;
@@ -102,6 +47,16 @@ file_identity identify(native_handle file) {
 }
 
 native_handle create_for_writing(const char* name, const file_identity& keep) {
+  // Where nothing stands at the name, as for every file of a first run, one
+  // call makes a new plain file with this one name: it cannot be the archive
+  // or lead anywhere else, so there is nothing to check.
+  const HANDLE made =
+      open_output(name, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (made != INVALID_HANDLE_VALUE) return from_handle(made);
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+    return no_handle;
+  }
   // OPEN_ALWAYS, not CREATE_ALWAYS: nothing is emptied before it is checked.
   // A reparse point is opened as itself, not followed, until its tag says
   // that it is only a file kept another way.
@@ -175,54 +130,6 @@ bool write_both(native_handle file, const unsigned char* first,
 }
 
 bool close(native_handle file) { return CloseHandle(to_handle(file)) != 0; }
-
-output_facts read_output_facts() {
-  output_facts facts;
-  DWORD mode = 0;
-  // GetConsoleMode fails when standard output is a file or a pipe.
-  facts.windows_console =
-      GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-  return facts;
-}
-
-void write_console(const std::u16string& text) {
-  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-  // Small pieces: older consoles refuse a single call much over 64 KiB.
-  constexpr std::size_t piece = 8 * 1024;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const DWORD want = static_cast<DWORD>(
-        text.size() - done < piece ? text.size() - done : piece);
-    DWORD put = 0;
-    if (!WriteConsoleW(console, reinterpret_cast<const wchar_t*>(text.data()) +
-                                    done,
-                       want, &put, nullptr) ||
-        put == 0) {
-      return;
-    }
-    done += put;
-  }
-}
-
-console_facts read_console_facts() {
-  console_facts facts;
-  DWORD mode = 0;
-  // GetConsoleMode fails on a file, a pipe or no handle at all.
-  facts.input_is_console =
-      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
-  facts.output_is_console =
-      GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-  DWORD processes[2];
-  facts.processes = GetConsoleProcessList(processes, 2);
-  const HWND window = GetConsoleWindow();
-  facts.window_visible = window != nullptr && IsWindowVisible(window) != 0;
-  return facts;
-}
-
-void wait_for_enter() {
-  for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
-  }
-}
 
 }  // namespace native
 

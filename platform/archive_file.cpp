@@ -1,0 +1,97 @@
+#include "platform/archive_file.h"
+
+#include <algorithm>
+
+#include "platform/native.h"
+
+namespace platform {
+
+namespace {
+// One mapped window at a time, each replacing the last, so memory stays the
+// same whatever the archive's size.
+constexpr std::size_t window_size = 1024 * 1024;
+// Where the archive is read instead, blocks this size stay in the core's
+// cache between the read, the scan and the write.
+constexpr std::size_t read_size = 64 * 1024;
+}  // namespace
+
+bool archive_file::open(const char* name) {
+  close();
+  handle_ = native::open_for_reading(name);
+  if (handle_ == no_handle) return false;
+  mapping_ = true;
+  const std::int64_t size = native::file_size(handle_);
+  known_size_ = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  return true;
+}
+
+std::ptrdiff_t archive_file::next(const unsigned char*& data) {
+  if (failed_ || !lent_bytes_intact()) {
+    failed_ = true;
+    return -1;
+  }
+  if (mapping_) {
+    const std::size_t got =
+        native::map_window(handle_, offset_, window_size, window_);
+    if (got > 0) {
+      offset_ += got;
+      known_size_ = std::max(known_size_, offset_);
+      data = window_;
+      return static_cast<std::ptrdiff_t>(got);
+    }
+    // Past the end the file had when last looked at, or not mappable at
+    // all (/proc files, some network file systems): the rest is read, which
+    // also tells a true end from a file that grew or was never mapped.
+    mapping_ = false;
+    if (!native::seek(handle_, offset_)) {
+      failed_ = true;
+      return -1;
+    }
+  }
+  if (buffer_.empty()) buffer_.resize(read_size);
+  const std::ptrdiff_t got =
+      native::read(handle_, buffer_.data(), buffer_.size());
+  if (got > 0) offset_ += static_cast<std::uint64_t>(got);
+  // An end below what was already lent is a cut, not the archive's end.
+  failed_ = got < 0 || (got == 0 && !lent_bytes_intact());
+  data = buffer_.data();
+  return failed_ ? -1 : got;
+}
+
+bool archive_file::lent_bytes_intact() {
+  if (cut_) return false;
+  if (handle_ == no_handle) return true;
+  if ((window_ != nullptr && !native::window_intact()) || cut_short()) {
+    cut_ = true;
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool archive_file::cut_short() {
+  const std::int64_t size = native::file_size(handle_);
+  if (size < 0) return false;  // cannot be told; the reads will tell
+  const auto now = static_cast<std::uint64_t>(size);
+  known_size_ = std::max(known_size_, now);
+  return known_size_ >= offset_ && now < offset_;
+}
+
+void archive_file::close() {
+  if (window_ != nullptr) {
+    // Nothing more is read, so whether the last window was whole is moot.
+    native::unmap_window();
+    window_ = nullptr;
+  }
+  if (handle_ == no_handle) return;
+  // Nothing was written to the archive, so its close cannot lose data.
+  (void)native::close(handle_);
+  handle_ = no_handle;
+  offset_ = 0;
+  known_size_ = 0;
+  mapping_ = false;
+  failed_ = false;
+  cut_ = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "carve/streams.h"
+
+namespace platform {
+
+// An OS file handle: a descriptor on POSIX, a HANDLE on Windows.
+using native_handle = std::intptr_t;
+constexpr native_handle no_handle = -1;
+
+// The archive, read front to back.
+class archive_file final : public byte_source {
+ public:
+  archive_file() = default;
+  archive_file(const archive_file&) = delete;
+  archive_file& operator=(const archive_file&) = delete;
+  ~archive_file() override { close(); }
+
+  // Opens `name` for reading if it is an existing regular file; never
+  // creates it. Names match regardless of ASCII case: where the file system
+  // tells case apart and `name` itself is absent, the first entry in byte
+  // order that equals it ignoring case is opened. Returns false if nothing
+  // suitable opens.
+  [[nodiscard]] bool open(const char* name);
+  // Lends the next bytes: a window of the file mapped into memory where the
+  // system can map it, else a buffer read into. Returns the count of bytes,
+  // 0 at the end, -1 on a read error. A file cut short below the bytes
+  // already lent is a read error, never the end and never a signal.
+  [[nodiscard]] std::ptrdiff_t next(const unsigned char*& data) override;
+  // False, and failed from then on, if the file has been cut short below the
+  // bytes already lent, so that some of them may not be the file's: asked
+  // after each write of lent bytes.
+  [[nodiscard]] bool lent_bytes_intact();
+  // True once a read has failed or the file was found cut short.
+  [[nodiscard]] bool failed() const { return failed_; }
+  void close();
+  // The open file, for telling it apart from the outputs; no_handle if none.
+  [[nodiscard]] native_handle handle() const { return handle_; }
+
+ private:
+  [[nodiscard]] bool cut_short();
+
+  native_handle handle_ = no_handle;
+  std::uint64_t offset_ = 0;  // of the next byte to lend
+  // The largest size the file has been seen to have: a file that never
+  // told its size (those under /proc) cannot be found cut short.
+  std::uint64_t known_size_ = 0;
+  bool mapping_ = false;  // lends mapped windows until the mapped end
+  bool failed_ = false;   // a read failed: nothing more is lent
+  bool cut_ = false;      // found cut short below the bytes lent
+  // The last window lent, kept mapped until the next replaces it or the
+  // file is closed; null if none was.
+  const unsigned char* window_ = nullptr;
+  std::vector<unsigned char> buffer_;
+};
+
+}  // namespace platform

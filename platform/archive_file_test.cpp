@@ -1,0 +1,126 @@
+#include "platform/archive_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/temporary_file.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Everything the archive lends until it ends or fails, and how it ended.
+struct lent {
+  std::string bytes;
+  std::ptrdiff_t last = 0;
+};
+
+lent read_to_end(platform::archive_file& archive) {
+  lent out;
+  for (;;) {
+    const unsigned char* data = nullptr;
+    out.last = archive.next(data);
+    if (out.last <= 0) return out;
+    out.bytes.append(reinterpret_cast<const char*>(data),
+                     static_cast<std::size_t>(out.last));
+  }
+}
+
+// Window and buffer edges: empty, shorter than a page, one window exactly,
+// one byte past it, several windows and a ragged end.
+TEST(archive_file, lends_every_byte_once_in_order) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{4095}, mib, mib + 1,
+        3 * mib + 17}) {
+    const std::string bytes = random_bytes(size, size);
+    temporary_file file(bytes);
+    platform::archive_file archive;
+    ASSERT_TRUE(archive.open(file.path()));
+    const lent got = read_to_end(archive);
+    EXPECT_EQ(got.last, 0) << "size " << size;
+    EXPECT_TRUE(got.bytes == bytes) << "size " << size;
+  }
+}
+
+TEST(archive_file, refuses_what_is_not_a_regular_file) {
+  platform::archive_file archive;
+  EXPECT_FALSE(archive.open("no-such-archive.res"));
+  EXPECT_FALSE(archive.open("."));
+}
+
+#if !defined(_WIN32)
+// Another program may change the archive while it is carved; the run must
+// end cleanly, never on a signal. Between windows, the archive is checked
+// afresh: a shorter file ends sooner and a longer one is read on.
+TEST(archive_file, follows_a_file_changed_between_windows) {
+  const std::string bytes = random_bytes(3 * mib, 3);
+  // A file cut below what it has already lent has lost bytes that were
+  // handed out as its own: that is a read error, not the archive's end.
+  const struct {
+    const char* what;
+    std::size_t new_size;
+    std::size_t expected;
+    std::ptrdiff_t last;
+  } rows[] = {
+      {"cut inside the second window", mib + mib / 2, mib + mib / 2, 0},
+      {"cut to the first window's end", mib, mib, 0},
+      {"cut before the first window's end", mib / 2, mib, -1},
+      {"cut inside a page of the first window", mib / 2 + 1000, mib, -1},
+      {"cut to nothing", 0, mib, -1},
+      {"grown by a few bytes", 3 * mib + 5, 3 * mib + 5, 0},
+  };
+  for (const auto& row : rows) {
+    temporary_file file(bytes);
+    platform::archive_file archive;
+    ASSERT_TRUE(archive.open(file.path()));
+    const unsigned char* data = nullptr;
+    ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(mib)) << row.what;
+    if (row.new_size > bytes.size()) {
+      std::ofstream(file.path(), std::ios::binary | std::ios::app)
+          .write("grown",
+                 static_cast<std::streamsize>(row.new_size - bytes.size()));
+    } else {
+      ASSERT_EQ(truncate(file.path(), static_cast<off_t>(row.new_size)), 0);
+    }
+    const lent rest = read_to_end(archive);
+    EXPECT_EQ(rest.last, row.last) << row.what;
+    EXPECT_EQ(mib + rest.bytes.size(), row.expected) << row.what;
+    EXPECT_TRUE(rest.bytes == (bytes + "grown").substr(mib, rest.bytes.size()))
+        << row.what;
+  }
+}
+
+// Cut short under a window that is being scanned: the lost pages read as
+// zeros instead of raising SIGBUS, and the archive then reports a read
+// error, so that the run fails rather than finishing on bytes that were not
+// the file's.
+TEST(archive_file, cut_under_a_window_is_a_read_error_not_a_signal) {
+  temporary_file file(random_bytes(3 * mib, 4));
+  platform::archive_file archive;
+  ASSERT_TRUE(archive.open(file.path()));
+  const unsigned char* data = nullptr;
+  ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(mib));
+  ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(mib));
+  ASSERT_EQ(truncate(file.path(), static_cast<off_t>(mib + 4096)), 0);
+  unsigned long zeros = 0;
+  for (std::size_t i = 8192; i < mib; ++i) zeros += data[i] == 0;
+  EXPECT_EQ(zeros, mib - 8192);
+  EXPECT_EQ(archive.next(data), -1);
+  EXPECT_EQ(archive.next(data), -1) << "a failed archive must stay failed";
+}
+
+// Files the system cannot map, such as those under /proc whose size reads as
+// zero, are read instead.
+TEST(archive_file, reads_what_cannot_be_mapped) {
+  platform::archive_file archive;
+  ASSERT_TRUE(archive.open("/proc/self/status"));
+  const lent got = read_to_end(archive);
+  EXPECT_EQ(got.last, 0);
+  EXPECT_NE(got.bytes.find("VmRSS"), std::string::npos);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Reading the archive on Windows: ReadFile in blocks, never a mapping.
+
+#include <windows.h>
+
+#include <climits>
+
+#include "platform/native.h"
+#include "platform/win32_handles.h"
+
+namespace platform {
+
+using win32::from_handle;
+using win32::max_transfer;
+using win32::to_handle;
+
+namespace native {
+
+// Windows matches names regardless of case by itself.
+native_handle open_for_reading(const char* name) {
+  const HANDLE file =
+      CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return no_handle;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(file) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(file);
+    return no_handle;
+  }
+  return from_handle(file);
+}
+
+// The Windows build reads with ReadFile and never maps: mapping is measured
+// on Linux only, and a small read buffer keeps the 32-bit process far from
+// the edge of its address space whatever the archive's size.
+std::size_t map_window(native_handle, std::uint64_t, std::size_t,
+                       const unsigned char*&) {
+  return 0;
+}
+
+bool window_intact() { return true; }
+
+void unmap_window() {}
+
+bool seek(native_handle file, std::uint64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return offset <= static_cast<std::uint64_t>(LLONG_MAX) &&
+         SetFilePointerEx(to_handle(file), to, nullptr, FILE_BEGIN) != 0;
+}
+
+std::ptrdiff_t read(native_handle file, unsigned char* buffer,
+                    std::size_t capacity) {
+  DWORD got = 0;
+  const DWORD want =
+      static_cast<DWORD>(capacity > max_transfer ? max_transfer : capacity);
+  if (!ReadFile(to_handle(file), buffer, want, &got, nullptr)) return -1;
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+std::int64_t file_size(native_handle file) {
+  LARGE_INTEGER size;
+  if (file == no_handle || !GetFileSizeEx(to_handle(file), &size)) return -1;
+  return size.QuadPart;
+}
+
+}  // namespace native
+
+}  // namespace platform

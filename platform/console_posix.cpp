@@ -1,0 +1,73 @@
+// The console's facts on POSIX systems: a terminal and its locale.
+
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/native.h"
+
+namespace platform {
+
+namespace {
+
+// Locale-free on purpose: file and codeset names are compared as bytes.
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// "UTF-8", "utf8", "UTF8@euro": the codeset part of a locale name.
+bool names_utf8(const char* codeset) {
+  std::string name;
+  for (; *codeset != '\0' && *codeset != '@'; ++codeset) {
+    if (*codeset != '-') name += ascii_lower(*codeset);
+  }
+  return name == "utf8";
+}
+
+bool locale_expects_utf8() {
+  // Reads the user's locale without making it the process's own.
+  const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (user != static_cast<locale_t>(0)) {
+    const char* codeset = nl_langinfo_l(CODESET, user);
+    const bool utf8 = codeset != nullptr && names_utf8(codeset);
+    freelocale(user);
+    return utf8;
+  }
+  // The locale the user asked for is not installed (common in containers);
+  // its name still says what the terminal expects.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') {
+      const char* codeset = std::strchr(name, '.');
+      return codeset != nullptr && names_utf8(codeset + 1);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace native {
+
+output_facts read_output_facts() {
+  output_facts facts;
+  facts.terminal = isatty(STDOUT_FILENO) == 1;
+  facts.terminal_utf8 = facts.terminal && locale_expects_utf8();
+  return facts;
+}
+
+// There is no Windows console here; the text goes out as bytes.
+void write_console(const std::u16string&) {}
+
+// A terminal stays open after the program in it ends: nothing to wait for.
+console_facts read_console_facts() { return {}; }
+
+void wait_for_enter() {}
+
+}  // namespace native
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+// What the Windows halves of the archive and the output share.
+
+#include <windows.h>
+
+#include <cstddef>
+
+#include "platform/archive_file.h"
+
+namespace platform::win32 {
+
+inline HANDLE to_handle(native_handle file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+inline native_handle from_handle(HANDLE file) {
+  return file == INVALID_HANDLE_VALUE ? no_handle
+                                      : reinterpret_cast<native_handle>(file);
+}
+
+// One call moves at most this much; ReadFile and WriteFile count in DWORDs.
+inline constexpr std::size_t max_transfer = 1u << 30;
+
+}  // namespace platform::win32

@@ -1,0 +1,38 @@
+#pragma once
+
+// Real files for the platform's unit tests.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tools/random_bits.h"
+
+inline constexpr std::size_t mib = 1024 * 1024;
+
+inline std::string random_bytes(std::size_t size, std::uint64_t seed) {
+  random_bits random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random.next());
+  return bytes;
+}
+
+// A file of its own in the temporary directory, removed when this goes.
+class temporary_file {
+ public:
+  explicit temporary_file(const std::string& bytes) {
+    const char* root = std::getenv("TMPDIR");
+    path_ = std::string(root != nullptr && *root != '\0' ? root : "/tmp") +
+            "/quorvandelish-archive-" + std::to_string(++count_) + ".res";
+    std::ofstream(path_, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  ~temporary_file() { std::remove(path_.c_str()); }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  static inline int count_ = 0;
+  std::string path_;
+};
