@@ -20,13 +20,17 @@ bool archive_file::open(const char* name) {
   handle_ = native::open_for_reading(name);
   if (handle_ == no_handle) return false;
   mapping_ = true;
-  const std::int64_t size = native::file_size(handle_);
-  known_size_ = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+  std::uint64_t size = 0;
+  stamped_ = native::file_stamp(handle_, size, opened_modified_);
+  known_size_ = stamped_ ? size : 0;
   return true;
 }
 
 std::ptrdiff_t archive_file::next(const unsigned char*& data) {
-  if (failed_ || !lent_bytes_intact()) {
+  // A window is looked at before the next replaces it. Bytes read are
+  // copies that no change can touch, so the read path is looked at after
+  // each write of them and at its end, not before every read.
+  if (failed_ || (mapping_ && !lent_bytes_intact())) {
     failed_ = true;
     return -1;
   }
@@ -51,7 +55,11 @@ std::ptrdiff_t archive_file::next(const unsigned char*& data) {
   if (buffer_.empty()) buffer_.resize(read_size);
   const std::ptrdiff_t got =
       native::read(handle_, buffer_.data(), buffer_.size());
-  if (got > 0) offset_ += static_cast<std::uint64_t>(got);
+  if (got > 0) {
+    offset_ += static_cast<std::uint64_t>(got);
+    // What was read is lent too; a file that tells its size must keep it.
+    if (known_size_ != 0) known_size_ = std::max(known_size_, offset_);
+  }
   // An end below what was already lent is a cut, not the archive's end.
   failed_ = got < 0 || (got == 0 && !lent_bytes_intact());
   data = buffer_.data();
@@ -59,22 +67,28 @@ std::ptrdiff_t archive_file::next(const unsigned char*& data) {
 }
 
 bool archive_file::lent_bytes_intact() {
-  if (cut_) return false;
+  if (changed_) return false;
   if (handle_ == no_handle) return true;
-  if ((window_ != nullptr && !native::window_intact()) || cut_short()) {
-    cut_ = true;
+  if ((window_ != nullptr && !native::window_intact()) || changed()) {
+    changed_ = true;
     failed_ = true;
     return false;
   }
   return true;
 }
 
-bool archive_file::cut_short() {
-  const std::int64_t size = native::file_size(handle_);
-  if (size < 0) return false;  // cannot be told; the reads will tell
-  const auto now = static_cast<std::uint64_t>(size);
-  known_size_ = std::max(known_size_, now);
-  return known_size_ >= offset_ && now < offset_;
+bool archive_file::changed() {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  if (!native::file_stamp(handle_, size, modified)) {
+    return false;  // cannot be told; the reads will tell
+  }
+  known_size_ = std::max(known_size_, size);
+  // A cut page reads as zeros, even once the file has grown back to its old
+  // size, and bytes written since may not be the archive's whole either (a
+  // copy still in progress): any write moves the modification time.
+  return (known_size_ >= offset_ && size < offset_) ||
+         (stamped_ && modified != opened_modified_);
 }
 
 void archive_file::close() {
@@ -87,11 +101,13 @@ void archive_file::close() {
   // Nothing was written to the archive, so its close cannot lose data.
   (void)native::close(handle_);
   handle_ = no_handle;
+  stamped_ = false;
+  opened_modified_ = 0;
   offset_ = 0;
   known_size_ = 0;
   mapping_ = false;
   failed_ = false;
-  cut_ = false;
+  changed_ = false;
 }
 
 }  // namespace platform

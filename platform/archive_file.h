@@ -32,26 +32,30 @@ class archive_file final : public byte_source {
   // already lent is a read error, never the end and never a signal.
   [[nodiscard]] std::ptrdiff_t next(const unsigned char*& data) override;
   // False, and failed from then on, if the file has been cut short below the
-  // bytes already lent, so that some of them may not be the file's: asked
-  // after each write of lent bytes.
+  // bytes already lent or written to since it was opened, so that some of
+  // them may not be the file's: asked after each write of lent bytes.
   [[nodiscard]] bool lent_bytes_intact();
-  // True once a read has failed or the file was found cut short.
+  // True once a read has failed or the file was found changed.
   [[nodiscard]] bool failed() const { return failed_; }
   void close();
   // The open file, for telling it apart from the outputs; no_handle if none.
   [[nodiscard]] native_handle handle() const { return handle_; }
 
  private:
-  [[nodiscard]] bool cut_short();
+  [[nodiscard]] bool changed();
 
   native_handle handle_ = no_handle;
+  // When the file was last modified as it was opened; unknown where it
+  // cannot be told.
+  bool stamped_ = false;
+  std::int64_t opened_modified_ = 0;
   std::uint64_t offset_ = 0;  // of the next byte to lend
   // The largest size the file has been seen to have: a file that never
   // told its size (those under /proc) cannot be found cut short.
   std::uint64_t known_size_ = 0;
   bool mapping_ = false;  // lends mapped windows until the mapped end
   bool failed_ = false;   // a read failed: nothing more is lent
-  bool cut_ = false;      // found cut short below the bytes lent
+  bool changed_ = false;  // found cut short or written to
   // The last window lent, kept mapped until the next replaces it or the
   // file is closed; null if none was.
   const unsigned char* window_ = nullptr;

@@ -53,24 +53,25 @@ TEST(archive_file, refuses_what_is_not_a_regular_file) {
 
 #if !defined(_WIN32)
 // Another program may change the archive while it is carved; the run must
-// end cleanly, never on a signal. Between windows, the archive is checked
-// afresh: a shorter file ends sooner and a longer one is read on.
-TEST(archive_file, follows_a_file_changed_between_windows) {
+// end cleanly, never on a signal. Between windows the archive is looked at
+// afresh, and any change since it was opened is a read error, not the
+// archive's end: bytes it lent may have been lost, and a file that grows or
+// is written to is not whole yet (a copy still in progress, say).
+TEST(archive_file, any_change_between_windows_is_a_read_error) {
   const std::string bytes = random_bytes(3 * mib, 3);
-  // A file cut below what it has already lent has lost bytes that were
-  // handed out as its own: that is a read error, not the archive's end.
   const struct {
     const char* what;
-    std::size_t new_size;
-    std::size_t expected;
+    std::ptrdiff_t new_size;  // -1: the same size, its first byte rewritten
     std::ptrdiff_t last;
   } rows[] = {
-      {"cut inside the second window", mib + mib / 2, mib + mib / 2, 0},
-      {"cut to the first window's end", mib, mib, 0},
-      {"cut before the first window's end", mib / 2, mib, -1},
-      {"cut inside a page of the first window", mib / 2 + 1000, mib, -1},
-      {"cut to nothing", 0, mib, -1},
-      {"grown by a few bytes", 3 * mib + 5, 3 * mib + 5, 0},
+      {"not changed: the control", 3 * mib, 0},
+      {"cut inside the second window", mib + mib / 2, -1},
+      {"cut to the first window's end", mib, -1},
+      {"cut before the first window's end", mib / 2, -1},
+      {"cut inside a page of the first window", mib / 2 + 1000, -1},
+      {"cut to nothing", 0, -1},
+      {"grown by a few bytes", 3 * mib + 5, -1},
+      {"written to in place, its size the same", -1, -1},
   };
   for (const auto& row : rows) {
     temporary_file file(bytes);
@@ -78,18 +79,22 @@ TEST(archive_file, follows_a_file_changed_between_windows) {
     ASSERT_TRUE(archive.open(file.path()));
     const unsigned char* data = nullptr;
     ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(mib)) << row.what;
-    if (row.new_size > bytes.size()) {
+    if (row.new_size < 0) {
+      std::fstream(file.path(), std::ios::binary | std::ios::in | std::ios::out)
+          .write("x", 1);
+    } else if (static_cast<std::size_t>(row.new_size) > bytes.size()) {
       std::ofstream(file.path(), std::ios::binary | std::ios::app)
           .write("grown",
-                 static_cast<std::streamsize>(row.new_size - bytes.size()));
-    } else {
+                 row.new_size - static_cast<std::ptrdiff_t>(bytes.size()));
+    } else if (static_cast<std::size_t>(row.new_size) < bytes.size()) {
       ASSERT_EQ(truncate(file.path(), static_cast<off_t>(row.new_size)), 0);
     }
     const lent rest = read_to_end(archive);
     EXPECT_EQ(rest.last, row.last) << row.what;
-    EXPECT_EQ(mib + rest.bytes.size(), row.expected) << row.what;
-    EXPECT_TRUE(rest.bytes == (bytes + "grown").substr(mib, rest.bytes.size()))
+    EXPECT_EQ(mib + rest.bytes.size(), row.last == 0 ? bytes.size() : mib)
         << row.what;
+    EXPECT_TRUE(rest.bytes == bytes.substr(mib, rest.bytes.size())) << row.what;
+    EXPECT_EQ(archive.next(data), row.last) << row.what << ": afterwards";
   }
 }
 

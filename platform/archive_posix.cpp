@@ -221,10 +221,16 @@ std::ptrdiff_t read(native_handle file, unsigned char* buffer,
   }
 }
 
-std::int64_t file_size(native_handle file) {
+bool file_stamp(native_handle file, std::uint64_t& size,
+                std::int64_t& modified) {
   struct stat info;
-  if (file == no_handle || fstat(static_cast<int>(file), &info) != 0) return -1;
-  return static_cast<std::int64_t>(info.st_size);
+  if (file == no_handle || fstat(static_cast<int>(file), &info) != 0) {
+    return false;
+  }
+  size = static_cast<std::uint64_t>(info.st_size);
+  modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+             info.st_mtim.tv_nsec;
+  return true;
 }
 
 }  // namespace native

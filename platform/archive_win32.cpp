@@ -59,10 +59,20 @@ std::ptrdiff_t read(native_handle file, unsigned char* buffer,
   return static_cast<std::ptrdiff_t>(got);
 }
 
-std::int64_t file_size(native_handle file) {
-  LARGE_INTEGER size;
-  if (file == no_handle || !GetFileSizeEx(to_handle(file), &size)) return -1;
-  return size.QuadPart;
+// Two light calls: GetFileInformationByHandle would also ask the volume for
+// its serial number, which is not needed here and costs far more.
+bool file_stamp(native_handle file, std::uint64_t& size,
+                std::int64_t& modified) {
+  LARGE_INTEGER end;
+  FILE_BASIC_INFO basic{};
+  if (file == no_handle || !GetFileSizeEx(to_handle(file), &end) ||
+      !GetFileInformationByHandleEx(to_handle(file), FileBasicInfo, &basic,
+                                    sizeof basic)) {
+    return false;
+  }
+  size = static_cast<std::uint64_t>(end.QuadPart);
+  modified = basic.LastWriteTime.QuadPart;
+  return true;
 }
 
 }  // namespace native

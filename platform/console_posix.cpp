@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -54,6 +55,10 @@ bool locale_expects_utf8() {
 namespace native {
 
 output_facts read_output_facts() {
+  // A reader that went away (`| head`, a closed terminal) makes the
+  // console's writes fail, and those are ignored, instead of killing the
+  // process before or during the carve.
+  (void)signal(SIGPIPE, SIG_IGN);
   output_facts facts;
   facts.terminal = isatty(STDOUT_FILENO) == 1;
   facts.terminal_utf8 = facts.terminal && locale_expects_utf8();

@@ -35,18 +35,21 @@ void unmap_window();
 // Returns the count of bytes read, 0 at the end, -1 on error.
 [[nodiscard]] std::ptrdiff_t read(native_handle file, unsigned char* buffer,
                                   std::size_t capacity);
-// The file's size now; -1 if it cannot be told.
-[[nodiscard]] std::int64_t file_size(native_handle file);
+// The file's size and last modification time now, the time in the units
+// of file_identity::modified; false if they cannot be told.
+[[nodiscard]] bool file_stamp(native_handle file, std::uint64_t& size,
+                              std::int64_t& modified);
 
 // Writing the sound files (output_*.cpp).
 
-// Creates or empties a regular file for writing; no_handle on failure. A
-// link at `name` is never followed, and a file that is `keep` under another
-// name is refused before anything in it changes. A file with more names
-// than this one keeps its contents: the name is removed and a new file is
-// created there exclusively.
+// Creates or empties a regular file for writing; no_handle on failure.
+// What stands at `name` is looked at before it is opened for writing: a
+// link is never followed, anything but a regular file is refused, and so
+// is a file that may be `archive` under another name. A file with more
+// names than this one keeps its contents: the name is removed and a new
+// file is created there exclusively.
 [[nodiscard]] native_handle create_for_writing(const char* name,
-                                               const file_identity& keep);
+                                               const file_identity& archive);
 // Writes all of `first`, then all of `second`, in one call where it can;
 // returns false if any of it could not be written.
 [[nodiscard]] bool write_both(native_handle file, const unsigned char* first,
@@ -58,8 +61,8 @@ void unmap_window();
                              std::size_t size);
 // Cuts the file to `size` bytes; returns false if it cannot.
 [[nodiscard]] bool truncate(native_handle file, std::uint64_t size);
-// Which file `file` is open on, the archive too; not known if it cannot be
-// told.
+// Which file `file` is open on, the archive too, with its size and last
+// change; not known if it cannot be told.
 [[nodiscard]] file_identity identify(native_handle file);
 // Closes either file. Returns false if the close reports an error. The
 // handle is gone either way.
@@ -67,7 +70,7 @@ void unmap_window();
 
 // The console (console_*.cpp).
 
-// What standard output is.
+// What standard output is; asked once, before the first write to it.
 [[nodiscard]] output_facts read_output_facts();
 // Writes text to the Windows console that is standard output, through its
 // Unicode call; failures are ignored. Never called where there is none.

@@ -77,6 +77,15 @@ bool output_file::close() {
   return ok;
 }
 
+bool may_be_the_archive(const file_identity& file,
+                        const file_identity& archive) {
+  if (!file.known || !archive.known || file.index != archive.index) {
+    return false;
+  }
+  return file.volume == archive.volume ||
+         (file.size == archive.size && file.modified == archive.modified);
+}
+
 bool reparse_tag_leads_elsewhere(std::uint32_t tag) {
   // The name-surrogate bit, which Windows tests with IsReparseTagNameSurrogate.
   constexpr std::uint32_t name_surrogate = 0x20000000;

@@ -10,12 +10,16 @@
 
 namespace platform {
 
-// Which file a handle is open on, whatever its name: the device and inode
-// on POSIX, the volume and file index on Windows.
+// Which file a handle is open on, whatever its name (the device and inode
+// on POSIX, the volume and file index on Windows), and its size and last
+// change as they are now.
 struct file_identity {
   bool known = false;
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
+  std::uint64_t size = 0;
+  // Nanoseconds on POSIX, 100-nanosecond units on Windows.
+  std::int64_t modified = 0;
 
   // True only when both are known and name the same file.
   [[nodiscard]] bool same_as(const file_identity& other) const {
@@ -23,6 +27,13 @@ struct file_identity {
            index == other.index;
   }
 };
+
+// True where `file` may be `archive` seen under another name: the same
+// file, or, through another mount of it (FUSE, NFS, SMB) that shows it
+// with another device number, a file with the same inode number, size and
+// modification time.
+[[nodiscard]] bool may_be_the_archive(const file_identity& file,
+                                      const file_identity& archive);
 
 // One output file at a time, written through a buffer. It never writes
 // through a link and never into the archive it is carved from.
@@ -35,8 +46,8 @@ class output_file final : public file_sink {
 
   // Creates or empties `name`; returns false if it cannot, and also,
   // leaving it untouched, if `name` is a symbolic link (on Windows, a
-  // reparse point that leads elsewhere), not a regular file, or the source
-  // archive by another name. A file that has other names too is not
+  // reparse point that leads elsewhere), not a regular file, or may be the
+  // source archive by another name. A file that has other names too is not
   // emptied: its name here is removed and a new file made in its place.
   [[nodiscard]] bool create(const std::string& name) override;
   // Bytes lent by the archive are written only while the archive still

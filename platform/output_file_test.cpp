@@ -15,6 +15,41 @@
 
 namespace {
 
+// The archive may stand in SFX under another name: a hard link, or the same
+// file through another mount (bindfs, NFS, SMB), which shows it with
+// another device number but the same inode, size and time.
+TEST(may_be_the_archive, the_same_file_or_its_twin_through_another_mount) {
+  const platform::file_identity archive{true, 8, 1234, 50, 1700000000123456789};
+  const auto with = [&](std::uint64_t volume, std::uint64_t index,
+                        std::uint64_t size, std::int64_t modified) {
+    return platform::file_identity{true, volume, index, size, modified};
+  };
+  const struct {
+    const char* what;
+    platform::file_identity file;
+    bool archive;
+  } rows[] = {
+      {"the archive itself, or a hard link to it", archive, true},
+      {"the same file, changed since", with(8, 1234, 60, 1), true},
+      {"through another mount", with(41, 1234, 50, 1700000000123456789), true},
+      {"another mount, another size", with(41, 1234, 51, 1700000000123456789),
+       false},
+      {"another mount, changed a nanosecond apart",
+       with(41, 1234, 50, 1700000000123456788), false},
+      {"another file on the same disk", with(8, 1235, 50, 1700000000123456789),
+       false},
+      {"another inode on another mount", with(41, 99, 50, 1700000000123456789),
+       false},
+      {"nothing known of the file", {}, false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(platform::may_be_the_archive(row.file, archive), row.archive)
+        << row.what;
+  }
+  EXPECT_FALSE(platform::may_be_the_archive(archive, {}))
+      << "nothing known of the archive";
+}
+
 // Windows marks links, junctions and mount points as name surrogates; the
 // other reparse points are files kept another way, replaced as any file.
 TEST(reparse_tag_leads_elsewhere, only_for_name_surrogates) {
@@ -40,22 +75,27 @@ TEST(reparse_tag_leads_elsewhere, only_for_name_surrogates) {
 #if !defined(_WIN32)
 // The archive cut after the scan of a window and before the write from it:
 // the write fails inside the kernel where the pages are gone, and copies
-// zeros where the cut falls inside a page. Either way the output keeps only
-// the archive's own bytes, and the failure is the archive's: the output's
-// close fails and the archive reports a read error, never its end.
+// zeros where the cut falls inside a page, also once the file has been
+// grown back to its old size. Either way the output keeps only the
+// archive's own bytes, and the failure is the archive's: the output's close
+// fails and the archive reports a read error, never its end.
 TEST(output_file, takes_back_what_a_cut_archive_lent) {
   const std::string bytes = random_bytes(2 * mib, 5);
   const struct {
     const char* what;
     std::size_t new_size;  // the archive's, after the scan; npos: not cut
     std::size_t span;      // written from the window in one call
+    bool grown_back;       // to its old size, before the write
   } rows[] = {
-      {"not cut: the control", std::string::npos, mib},
-      {"cut to a page edge, a span written straight through", mib / 2, mib},
+      {"not cut: the control", std::string::npos, mib, false},
+      {"cut to a page edge, a span written straight through", mib / 2, mib,
+       false},
       {"cut inside a page, a span written straight through", mib / 2 + 1000,
-       mib},
-      {"cut to nothing, a span written straight through", 0, mib},
-      {"cut inside a page, small spans gathered first", 5000, 4000},
+       mib, false},
+      {"cut to nothing, a span written straight through", 0, mib, false},
+      {"cut inside a page, small spans gathered first", 5000, 4000, false},
+      {"cut inside a page and grown back, a span written straight through",
+       mib - 1000, mib, true},
   };
   for (const auto& row : rows) {
     temporary_file file(bytes);
@@ -72,6 +112,9 @@ TEST(output_file, takes_back_what_a_cut_archive_lent) {
     (void)touched;
     if (row.new_size != std::string::npos) {
       ASSERT_EQ(truncate(file.path(), static_cast<off_t>(row.new_size)), 0);
+      if (row.grown_back) {
+        ASSERT_EQ(truncate(file.path(), static_cast<off_t>(bytes.size())), 0);
+      }
     }
     for (std::size_t at = 0; at < mib; at += row.span) {
       output.write(data + at, std::min(row.span, mib - at));

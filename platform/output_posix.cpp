@@ -1,6 +1,7 @@
 // Writing the sound files on POSIX systems.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -18,7 +19,17 @@ namespace {
 
 file_identity identity_of(const struct stat& info) {
   return {true, static_cast<std::uint64_t>(info.st_dev),
-          static_cast<std::uint64_t>(info.st_ino)};
+          static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+              info.st_mtim.tv_nsec};
+}
+
+// A write past a file-size limit (ulimit -f) then fails with EFBIG, and is
+// reported as a full disk is, instead of killing the process mid-file.
+void ignore_file_size_limit_signal() {
+  static const bool ignored = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)ignored;
 }
 
 }  // namespace
@@ -31,7 +42,9 @@ file_identity identify(native_handle file) {
   return identity_of(info);
 }
 
-native_handle create_for_writing(const char* name, const file_identity& keep) {
+native_handle create_for_writing(const char* name,
+                                 const file_identity& archive) {
+  ignore_file_size_limit_signal();
   // Where nothing stands at the name, as for every file of a first run, one
   // call makes a new plain file with this one name: it cannot be the archive
   // or lead anywhere else, so there is nothing to check.
@@ -40,28 +53,33 @@ native_handle create_for_writing(const char* name, const file_identity& keep) {
   const int made = ::open(name, fresh, 0666);
   if (made >= 0) return made;
   if (errno != EEXIST) return no_handle;
-  // Not emptied on open: what stands at the name is checked first. A link
-  // is refused by O_NOFOLLOW, and O_NONBLOCK keeps a FIFO from waiting for a
-  // reader until it is turned away below; on a regular file it changes
-  // nothing, so it is left set.
-  constexpr int flags =
-      O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  int fd = ::open(name, flags, 0666);
+  // Something stands there. It is looked at without being opened for
+  // writing, since opening a device or a FIFO can do something of its own.
+  struct stat seen;
+  if (lstat(name, &seen) != 0 || !S_ISREG(seen.st_mode) ||
+      may_be_the_archive(identity_of(seen), archive)) {
+    return no_handle;
+  }
+  if (seen.st_nlink > 1) {
+    // Its other names lead outside SFX, into a backup, say: they keep the
+    // old contents, and this name gets a file of its own, even where the
+    // file is read-only. Whatever another program puts at the name
+    // meanwhile is refused by O_EXCL, not followed.
+    if (unlink(name) != 0) return no_handle;
+    const int fd = ::open(name, fresh, 0666);
+    return fd >= 0 ? fd : no_handle;
+  }
+  // A file of one name is emptied in place, if it is still the file looked
+  // at. O_NONBLOCK keeps a FIFO put there meanwhile from waiting for a
+  // reader; on a regular file it changes nothing, so it is left set.
+  const int fd =
+      ::open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return no_handle;
   struct stat info;
-  bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                !identity_of(info).same_as(keep);
-  if (usable && info.st_nlink > 1) {
-    // Its other names lead outside SFX, into a backup, say: they keep the
-    // old contents, and this name gets a file of its own. Whatever another
-    // program puts at the name meanwhile is refused by O_EXCL, not followed.
-    ::close(fd);
-    if (unlink(name) != 0) return no_handle;
-    fd = ::open(name, flags | O_EXCL, 0666);
-    if (fd < 0) return no_handle;
-    usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  }
-  usable = usable && (info.st_size == 0 || ftruncate(fd, 0) == 0);
+  const bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                      info.st_dev == seen.st_dev &&
+                      info.st_ino == seen.st_ino &&
+                      (info.st_size == 0 || ftruncate(fd, 0) == 0);
   if (!usable) {
     ::close(fd);
     return no_handle;

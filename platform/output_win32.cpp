@@ -15,10 +15,17 @@ using win32::to_handle;
 
 namespace {
 
+std::uint64_t joined(DWORD high, DWORD low) {
+  return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
 file_identity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
   return {true, info.dwVolumeSerialNumber,
-          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
-              info.nFileIndexLow};
+          joined(info.nFileIndexHigh, info.nFileIndexLow),
+          joined(info.nFileSizeHigh, info.nFileSizeLow),
+          static_cast<std::int64_t>(
+              joined(info.ftLastWriteTime.dwHighDateTime,
+                     info.ftLastWriteTime.dwLowDateTime))};
 }
 
 HANDLE open_output(const char* name, DWORD disposition, DWORD flags) {
@@ -46,7 +53,8 @@ file_identity identify(native_handle file) {
   return identity_of(info);
 }
 
-native_handle create_for_writing(const char* name, const file_identity& keep) {
+native_handle create_for_writing(const char* name,
+                                 const file_identity& archive) {
   // Where nothing stands at the name, as for every file of a first run, one
   // call makes a new plain file with this one name: it cannot be the archive
   // or lead anywhere else, so there is nothing to check.
@@ -79,7 +87,7 @@ native_handle create_for_writing(const char* name, const file_identity& keep) {
     if (file == INVALID_HANDLE_VALUE) return no_handle;
     usable = plain_output(file, info) && identity_of(info).same_as(checked);
   }
-  usable = usable && !identity_of(info).same_as(keep);
+  usable = usable && !may_be_the_archive(identity_of(info), archive);
   if (usable && info.nNumberOfLinks > 1) {
     // Its other names lead outside SFX: they keep the old contents, and
     // this name gets a file of its own. A file opened elsewhere without

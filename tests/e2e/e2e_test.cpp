@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,30 @@ void expect_carved(const scratch_directory& game, const std::string& archive) {
   for (const auto& file : expected) {
     EXPECT_EQ(read_file(game / ("SFX/" + file.name)), file.bytes) << file.name;
   }
+}
+
+// Every file in SFX is the start of what the same carve of `archive` makes,
+// in order: nothing the archive does not hold, and no file it does not make.
+void expect_prefix_of_carve(const scratch_directory& game,
+                            const std::string& archive,
+                            const std::string& what) {
+  const auto expected = model_carve(archive);
+  const names made = list_directory(game / "SFX");
+  ASSERT_LE(made.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    ASSERT_EQ(made[i], expected[i].name) << what;
+    const std::string bytes = read_file(game / ("SFX/" + made[i]));
+    EXPECT_TRUE(bytes.size() <= expected[i].bytes.size() &&
+                expected[i].bytes.compare(0, bytes.size(), bytes) == 0)
+        << what << ": " << made[i] << " holds bytes not in the archive";
+  }
+}
+
+// A file last changed long ago, as a game's archive is, so that a change
+// during the run moves its time whatever the file system's clock.
+void make_old(const std::string& path) {
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 void make_sample(const std::string& path, const char* size, const char* seed) {
@@ -370,7 +395,6 @@ TEST(run, archive_cut_short_while_carved_is_a_read_failure) {
   scratch_directory source;
   make_sample(source / "sfx.res", "48M", "9");
   const std::string archive = read_file(source / "sfx.res");
-  const auto expected = model_carve(archive);
   int runs = 0;
   int read_failures = 0;
   for (const long new_size : {1L << 20, (1L << 20) + 1000}) {
@@ -399,15 +423,7 @@ TEST(run, archive_cut_short_while_carved_is_a_read_failure) {
       read_failures += failed;
       EXPECT_TRUE(failed || run.output == completed_run()) << what;
       EXPECT_EQ(run.status, failed ? 1 : 0) << what;
-      const names made = list_directory(game / "SFX");
-      ASSERT_LE(made.size(), expected.size()) << what;
-      for (std::size_t i = 0; i < made.size(); ++i) {
-        ASSERT_EQ(made[i], expected[i].name) << what;
-        const std::string bytes = read_file(game / ("SFX/" + made[i]));
-        EXPECT_TRUE(bytes.size() <= expected[i].bytes.size() &&
-                    expected[i].bytes.compare(0, bytes.size(), bytes) == 0)
-            << what << ": " << made[i] << " holds bytes not in the archive";
-      }
+      expect_prefix_of_carve(game, archive, what);
     }
   }
   std::printf("[   INFO   ] %d of %d runs were cut under the carve\n",
@@ -528,6 +544,236 @@ TEST(run, carves_sounds_past_4_gib) {
   EXPECT_EQ(read_file(game / "SFX/sound002.wav"), "RIFFsecond\x1a");
 }
 
+// The reader of the console may go away (`| head -c 100`, `| true`, a closed
+// terminal): the carve still runs to its end, and the status is the
+// carve's, not a signal's.
+TEST(run, console_reader_that_goes_away_changes_nothing) {
+  if (setup.windows()) {
+    GTEST_SKIP() << "the Windows build has no SIGPIPE, and Wine's own "
+                    "processes share the pipe";
+  }
+  scratch_directory source;
+  make_sample(source / "sfx.res", "8M", "3");
+  const std::string archive = read_file(source / "sfx.res");
+  const struct {
+    const char* what;
+    long reads;
+  } rows[] = {
+      {"the reader is gone before the run", 0},
+      {"the reader takes 100 bytes, then goes", 100},
+  };
+  for (const auto& row : rows) {
+    scratch_directory game;
+    write_file(game / "sfx.res", archive);
+    run_options options;
+    options.pipe_reads = row.reads;
+    const run_result run = run_tool(game.path(), options);
+    EXPECT_EQ(run.signal, 0) << row.what;
+    EXPECT_EQ(run.status, 0) << row.what;
+    EXPECT_EQ(run.output, completed_run().substr(0, row.reads)) << row.what;
+    expect_carved(game, archive);
+  }
+}
+
+// Another mount of the directory that holds the archive (a FUSE view, NFS,
+// SMB) shows the same file with another device number: the archive must
+// still be told from a sound file, and never emptied.
+TEST(run, archive_seen_through_another_mount_is_never_written) {
+  std::string why;
+  if (setup.windows()) {
+    why = "Wine shows a Unix symbolic link as the file it points to";
+  } else if (std::system("command -v bindfs >/dev/null 2>&1") != 0) {
+    why = "bindfs is not installed (tools/needs.sh tests lists it)";
+  } else if (access("/dev/fuse", R_OK | W_OK) != 0) {
+    why = "/dev/fuse cannot be opened here";
+  }
+  if (!why.empty()) GTEST_SKIP() << why;
+  scratch_directory top;
+  const std::string archive =
+      "hdrRIFFone-sound-bytesRIFFtwo-sound-bytesRIFFthree";
+  for (const char* dir : {"real", "view", "game"}) {
+    ASSERT_EQ(mkdir((top / dir).c_str(), 0755), 0);
+  }
+  write_file(top / "real/sound001.wav", archive);
+  const std::string mount =
+      "bindfs '" + top / "real" + "' '" + top / "view" + "'";
+  if (std::system(mount.c_str()) != 0) {
+    GTEST_SKIP() << "bindfs could not mount here: " << mount;
+  }
+  struct unmount_at_end {
+    std::string view;
+    ~unmount_at_end() {
+      (void)!std::system(("fusermount3 -u '" + view + "' 2>/dev/null || "
+                          "fusermount -u '" + view + "' 2>/dev/null || "
+                          "umount '" + view + "'")
+                             .c_str());
+    }
+  } unmount{top / "view"};
+  struct stat real_info, view_info;
+  ASSERT_EQ(stat((top / "real/sound001.wav").c_str(), &real_info), 0);
+  ASSERT_EQ(stat((top / "view/sound001.wav").c_str(), &view_info), 0);
+  EXPECT_NE(real_info.st_dev, view_info.st_dev) << "not another mount";
+  ASSERT_EQ(symlink("../real/sound001.wav", (top / "game/sfx.res").c_str()), 0);
+  ASSERT_EQ(symlink("../view", (top / "game/SFX").c_str()), 0);
+  const run_result run = run_tool(top / "game", {});
+  EXPECT_EQ(run.output, failed_scan(destination));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(read_file(top / "real/sound001.wav"), archive);
+  EXPECT_EQ(list_directory(top / "real"), names{"sound001.wav"});
+}
+
+// Another program changes the archive at one exact moment of the carve,
+// played by a library of the tests' own loaded into the tool. However the
+// change hides itself (the file grown back to its old size, a file cut back
+// after a read past its end), the run ends with the read message, and every
+// file holds only what the same carve of the unchanged archive gives.
+TEST(run, archive_changed_under_the_carve_is_a_read_failure) {
+  if (setup.windows() || setup.interposer.empty()) {
+    GTEST_SKIP() << "the changes are played inside the Linux build only";
+  }
+  std::string archive = "junk";
+  for (int i = 0; i < 3; ++i) {
+    archive += "RIFF" + std::string(700 * 1024 + i, static_cast<char>('a' + i));
+  }
+  const struct {
+    const char* what;
+    const char* action;
+    bool fails;
+  } rows[] = {
+      {"not changed: the control", "", false},
+      {"cut inside the last page of a span while it is written, then grown "
+       "back to its old size",
+       "cut-during-write", true},
+      {"grown while it is read past the mapped end, then cut back",
+       "grow-and-cut-on-read", true},
+      {"grown while it is read past the mapped end: a copy still in progress",
+       "grow-on-read", true},
+  };
+  for (const auto& row : rows) {
+    scratch_directory game;
+    write_file(game / "sfx.res", archive);
+    make_old(game / "sfx.res");
+    run_options options;
+    options.env = {"LD_PRELOAD=" + setup.interposer,
+                   "INTERPOSE_ARCHIVE=" + game / "sfx.res",
+                   std::string("INTERPOSE_ACTION=") + row.action,
+                   // Inside the last page of the first window's span.
+                   "INTERPOSE_CUT_TO=" + std::to_string((1 << 20) - 1000),
+                   // A sanitized tool would refuse a library loaded first.
+                   "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const run_result run = run_tool(game.path(), options);
+    EXPECT_EQ(run.output, row.fails ? failed_scan(unreadable) : completed_run())
+        << row.what;
+    EXPECT_EQ(run.status, row.fails ? 1 : 0) << row.what;
+    if (row.fails) {
+      expect_prefix_of_carve(game, archive, row.what);
+    } else {
+      expect_carved(game, archive);
+    }
+  }
+}
+
+// What stands at a sound's name is looked at before it is opened for
+// writing: a FIFO or a device there is refused without being opened (an
+// open can do something of its own), and the run stops as for a file that
+// cannot be created.
+TEST(run, what_is_not_a_file_at_a_name_is_never_opened_for_writing) {
+  if (setup.windows() || setup.interposer.empty()) {
+    GTEST_SKIP() << "FIFOs and device nodes are made on Linux only";
+  }
+  const struct {
+    const char* what;
+    mode_t type;
+  } rows[] = {
+      {"a FIFO", S_IFIFO},
+      {"a device node like /dev/null", S_IFCHR},
+  };
+  for (const auto& row : rows) {
+    scratch_directory game;
+    write_file(game / "sfx.res", "RIFFaRIFFbRIFFc");
+    ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
+    const std::string name = game / "SFX/sound002.wav";
+    if (mknod(name.c_str(), row.type | 0666, makedev(1, 3)) != 0) {
+      std::printf("[  SKIPPED ] %s: it cannot be made here\n", row.what);
+      continue;
+    }
+    run_options options;
+    options.env = {"LD_PRELOAD=" + setup.interposer,
+                   "INTERPOSE_OPEN_LOG=" + game / "opens.log",
+                   "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const run_result run = run_tool(game.path(), options);
+    EXPECT_EQ(run.output, failed_scan(destination)) << row.what;
+    EXPECT_EQ(run.status, 1) << row.what;
+    EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFaRIFF") << row.what;
+    struct stat info;
+    ASSERT_EQ(lstat(name.c_str(), &info), 0) << row.what;
+    EXPECT_EQ(info.st_mode & S_IFMT, row.type) << row.what;
+    struct stat log;
+    EXPECT_NE(stat((game / "opens.log").c_str(), &log), 0)
+        << row.what << " was opened for writing: "
+        << read_file(game / "opens.log");
+  }
+}
+
+// As an ordinary user, a read-only sound file with a second name elsewhere
+// (a backup made with `cp -al`) gets a new file under its name in SFX, as
+// any file with other names does, while the backup keeps what it held. A
+// read-only file with one name is refused and stays as it was.
+TEST(run, read_only_sound_files_as_an_ordinary_user) {
+  std::string why;
+  if (setup.windows()) {
+    GTEST_SKIP() << "Wine's prefix belongs to the user who made it";
+  }
+  if (!can_run_as_ordinary_user(why)) GTEST_SKIP() << why;
+  const struct {
+    const char* what;
+    bool backup;
+    bool completes;
+  } rows[] = {
+      {"read-only, with a second name in a backup", true, true},
+      {"read-only, with one name", false, false},
+  };
+  for (const auto& row : rows) {
+    scratch_directory game;
+    // The ordinary user may write the game directory and SFX, and runs a
+    // copy of the tool that it may read wherever the build is.
+    ASSERT_EQ(mkdir((game / "SFX").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((game / "backup").c_str(), 0777), 0);
+    write_file(game / "quorvandelish", read_file(setup.tool));
+    for (const char* path : {"", "/SFX", "/backup"}) {
+      ASSERT_EQ(chmod((game.path() + path).c_str(), 0777), 0);
+    }
+    ASSERT_EQ(chmod((game / "quorvandelish").c_str(), 0755), 0);
+    write_file(game / "sfx.res", "RIFFnewaRIFFnewb");
+    ASSERT_EQ(chmod((game / "sfx.res").c_str(), 0644), 0);
+    write_file(game / "SFX/sound002.wav", "RIFFold");
+    ASSERT_EQ(chmod((game / "SFX/sound002.wav").c_str(), 0444), 0);
+    if (row.backup) {
+      ASSERT_EQ(::link((game / "SFX/sound002.wav").c_str(),
+                       (game / "backup/sound002.wav").c_str()),
+                0);
+    }
+    run_options options;
+    options.ordinary_user = true;
+    tool_setup as_copied = setup;
+    std::swap(setup, as_copied);
+    setup.tool = game / "quorvandelish";
+    const run_result run = run_tool(game.path(), options);
+    std::swap(setup, as_copied);
+    EXPECT_EQ(run.output,
+              row.completes ? completed_run() : failed_scan(destination))
+        << row.what;
+    EXPECT_EQ(run.status, row.completes ? 0 : 1) << row.what;
+    EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFnewaRIFF") << row.what;
+    EXPECT_EQ(read_file(game / "SFX/sound002.wav"),
+              row.completes ? "RIFFnewb" : "RIFFold")
+        << row.what;
+    if (row.backup) {
+      EXPECT_EQ(read_file(game / "backup/sound002.wav"), "RIFFold") << row.what;
+    }
+  }
+}
+
 std::string absolute(const std::string& path) {
   char resolved[PATH_MAX];
   return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
@@ -535,7 +781,8 @@ std::string absolute(const std::string& path) {
 
 }  // namespace
 
-// Takes --tool=PATH, --make-archive=PATH and --launcher=WORD (repeatable).
+// Takes --tool=PATH, --make-archive=PATH, --interposer=PATH and
+// --launcher=WORD (repeatable).
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i) {
@@ -548,6 +795,8 @@ int main(int argc, char** argv) {
       setup.tool = absolute(tool);
     } else if (const char* maker = value("--make-archive=")) {
       setup.make_archive = absolute(maker);
+    } else if (const char* library = value("--interposer=")) {
+      setup.interposer = absolute(library);
     } else if (const char* word = value("--launcher=")) {
       setup.launcher.push_back(word);
     } else {
@@ -557,7 +806,7 @@ int main(int argc, char** argv) {
   }
   if (setup.tool.empty() || setup.make_archive.empty()) {
     std::fprintf(stderr, "usage: e2e_tests --tool=PATH --make-archive=PATH "
-                         "[--launcher=WORD ...]\n");
+                         "[--interposer=PATH] [--launcher=WORD ...]\n");
     return 2;
   }
   return RUN_ALL_TESTS();

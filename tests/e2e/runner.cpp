@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -34,16 +35,27 @@ std::string temporary_root() {
 }
 
 // In the child: everything a case asks for, then the tool itself.
+constexpr uid_t nobody = 65534;
+
 [[noreturn]] void start_tool(const std::string& directory,
                              const run_options& options) {
+  // What the tool must cope with by itself: a runner that ignores SIGPIPE
+  // or SIGXFSZ would hide a tool killed by them.
+  for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (options.ordinary_user && geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 ||
+        setuid(nobody) != 0) {
+      child_fails("setuid");
+    }
+  }
   if (chdir(directory.c_str()) != 0) child_fails("chdir");
   if (options.file_size_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                        static_cast<rlim_t>(options.file_size_limit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) child_fails("setrlimit");
-    // Without this the kernel kills the process; ignored, the write fails
-    // with an error as on a full disk.
-    signal(SIGXFSZ, SIG_IGN);
   }
   if (options.open_files_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(options.open_files_limit),
@@ -63,12 +75,13 @@ std::string temporary_root() {
   child_fails(argv[0]);
 }
 
-int wait_status(pid_t child) {
+void wait_for(pid_t child, run_result& result) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) return;
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 run_result run_on_terminal(const std::string& directory,
@@ -93,7 +106,48 @@ run_result run_on_terminal(const std::string& directory,
     }
   }
   close(terminal);
-  result.status = wait_status(child);
+  wait_for(child, result);
+  return result;
+}
+
+// The reader of a pipe takes what it was told to, then closes its end.
+run_result run_on_pipe(const std::string& directory,
+                       const run_options& options) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  if (options.pipe_reads == 0) {
+    close(ends[0]);
+    ends[0] = -1;
+  }
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, STDIN_FILENO) < 0 ||
+        dup2(ends[1], STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0) {
+      child_fails("dup2");
+    }
+    if (ends[0] >= 0) close(ends[0]);
+    close(ends[1]);
+    start_tool(directory, options);
+  }
+  close(ends[1]);
+  run_result result;
+  if (ends[0] >= 0) {
+    char buffer[4096];
+    while (result.output.size() <
+           static_cast<std::size_t>(options.pipe_reads)) {
+      const std::size_t want =
+          std::min(sizeof buffer, static_cast<std::size_t>(options.pipe_reads) -
+                                      result.output.size());
+      const ssize_t got = read(ends[0], buffer, want);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      result.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ends[0]);
+  }
+  wait_for(child, result);
   return result;
 }
 
@@ -101,6 +155,7 @@ run_result run_on_terminal(const std::string& directory,
 
 run_result run_tool(const std::string& directory, const run_options& options) {
   if (options.terminal) return run_on_terminal(directory, options);
+  if (options.pipe_reads >= 0) return run_on_pipe(directory, options);
   // Output goes to a file, not a pipe: Wine's helper processes inherit the
   // tool's output and would hold a pipe open long after the tool is gone.
   std::string capture = temporary_root() + "/tool-output-XXXXXX";
@@ -119,10 +174,31 @@ run_result run_tool(const std::string& directory, const run_options& options) {
   close(out);
   if (options.meanwhile) options.meanwhile();
   run_result result;
-  result.status = wait_status(child);
+  wait_for(child, result);
   result.output = read_file(capture);
   unlink(capture.c_str());
   return result;
+}
+
+bool can_run_as_ordinary_user(std::string& why) {
+  if (geteuid() != 0) return true;  // already one
+  // A child that tries tells whether the system lets root become nobody.
+  const pid_t child = fork();
+  if (child < 0) {
+    why = "fork failed";
+    return false;
+  }
+  if (child == 0) {
+    _exit(setgroups(0, nullptr) == 0 && setgid(nobody) == 0 &&
+                  setuid(nobody) == 0
+              ? 0
+              : 1);
+  }
+  run_result tried;
+  wait_for(child, tried);
+  if (tried.status == 0) return true;
+  why = "the tests run as root and cannot switch to the user nobody";
+  return false;
 }
 
 scratch_directory::scratch_directory() {
@@ -140,8 +216,9 @@ scratch_directory::~scratch_directory() {
     if (type == FTW_D || type == FTW_DNR) chmod(path, info->st_mode | S_IRWXU);
     return 0;
   };
-  const auto remove_one = [](const char* path, const struct stat*, int,
-                             FTW*) { return remove(path); };
+  const auto remove_one = [](const char* path, const struct stat*, int, FTW*) {
+    return remove(path);
+  };
   nftw(path_.c_str(), allow, 16, FTW_PHYS);
   nftw(path_.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
 }

@@ -11,6 +11,7 @@ struct tool_setup {
   std::string tool;                   // the binary under test
   std::vector<std::string> launcher;  // e.g. {"wine"} for the Windows build
   std::string make_archive;           // the sample-archive generator
+  std::string interposer;  // the LD_PRELOAD library, for the Linux build
   bool windows() const { return !launcher.empty(); }
 };
 extern tool_setup setup;
@@ -20,6 +21,11 @@ struct run_options {
   long file_size_limit = -1;   // bytes; writes past it fail as on a full disk
   long open_files_limit = -1;  // descriptors the tool may hold
   bool terminal = false;       // standard output is a pseudo-terminal
+  // Standard output is a pipe whose reader takes this many bytes, then
+  // goes away (0: gone before the tool starts); -1: a file.
+  long pipe_reads = -1;
+  // Run as an ordinary user: nobody, where the tests run as root.
+  bool ordinary_user = false;
   std::vector<std::string> env;  // NAME=VALUE added to the environment
   // Called while the tool runs, once it has been started; output to a file.
   std::function<void()> meanwhile;
@@ -27,10 +33,16 @@ struct run_options {
 
 struct run_result {
   int status = -1;     // exit status, or -1 if it did not exit normally
+  int signal = 0;      // the signal that ended it, if one did
   std::string output;  // standard output, byte for byte
 };
 
+// The tool starts with the default disposition of every signal and none
+// blocked, as from a login shell, whatever the test runner inherited.
 run_result run_tool(const std::string& directory, const run_options& options);
+
+// Whether run_options::ordinary_user can be had here, and if not, why.
+bool can_run_as_ordinary_user(std::string& why);
 
 // A fresh directory, removed with everything in it when this goes.
 class scratch_directory {

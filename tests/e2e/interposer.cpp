@@ -1,0 +1,151 @@
+// Loaded into the tool with LD_PRELOAD, this plays another program at one
+// exact moment of a run, or watches what the tool opens. Set by the
+// environment:
+//
+//   INTERPOSE_ARCHIVE=PATH  the archive the actions change
+//   INTERPOSE_ACTION=
+//     cut-during-write      at the first write of 256 KiB or more, cut the
+//                           archive to INTERPOSE_CUT_TO bytes before the
+//                           write and grow it back to its old size after it
+//     grow-on-read          at the first read of the archive, add bytes to
+//                           its end first (a copy still in progress)
+//     grow-and-cut-on-read  the same, then cut it back to its old size
+//                           once the read is done
+//   INTERPOSE_OPEN_LOG=PATH every open for writing that could open
+//                           something other than a regular file (it stands
+//                           at the name, and O_EXCL is not set) is logged
+//                           there, a name a line
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+template <typename function>
+function* real(const char* name) {
+  return reinterpret_cast<function*>(dlsym(RTLD_NEXT, name));
+}
+
+const char* setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+bool action_is(const char* name) {
+  const char* action = setting("INTERPOSE_ACTION");
+  return action != nullptr && std::strcmp(action, name) == 0;
+}
+
+bool done = false;  // each action happens once
+
+bool is_archive(int fd) {
+  const char* archive = setting("INTERPOSE_ARCHIVE");
+  struct stat a, b;
+  return archive != nullptr && stat(archive, &a) == 0 && fstat(fd, &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+off_t archive_size() {
+  struct stat info;
+  const char* archive = setting("INTERPOSE_ARCHIVE");
+  return archive != nullptr && stat(archive, &info) == 0 ? info.st_size : -1;
+}
+
+void resize_archive(off_t size) {
+  if (truncate(setting("INTERPOSE_ARCHIVE"), size) != 0) std::abort();
+}
+
+void grow_archive() {
+  static const char more[] = "RIFFgrown-after-the-end-RIFFand-more";
+  const int fd = real<int(const char*, int, ...)>("open")(
+      setting("INTERPOSE_ARCHIVE"), O_WRONLY | O_APPEND);
+  if (fd < 0 || write(fd, more, sizeof more - 1) != sizeof more - 1) {
+    std::abort();
+  }
+  close(fd);
+}
+
+void log_open(const char* path, int flags) {
+  const char* log = setting("INTERPOSE_OPEN_LOG");
+  struct stat info;
+  if (log == nullptr || (flags & (O_WRONLY | O_RDWR)) == 0 ||
+      (flags & O_EXCL) != 0 || lstat(path, &info) != 0 ||
+      S_ISREG(info.st_mode)) {
+    return;
+  }
+  const int fd = real<int(const char*, int, ...)>("open")(
+      log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string line = std::string(path) + "\n";
+  (void)!write(fd, line.data(), line.size());
+  close(fd);
+}
+
+mode_t mode_of(int flags, va_list arguments) {
+  return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, int))
+                                : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t writev(int fd, const iovec* parts, int count) {
+  static auto next = real<ssize_t(int, const iovec*, int)>("writev");
+  std::size_t total = 0;
+  for (int i = 0; i < count; ++i) total += parts[i].iov_len;
+  if (done || total < 256 * 1024 || !action_is("cut-during-write")) {
+    return next(fd, parts, count);
+  }
+  done = true;
+  const off_t size = archive_size();
+  resize_archive(std::atol(setting("INTERPOSE_CUT_TO")));
+  const ssize_t put = next(fd, parts, count);
+  resize_archive(size);
+  return put;
+}
+
+ssize_t read(int fd, void* buffer, std::size_t size) {
+  static auto next = real<ssize_t(int, void*, std::size_t)>("read");
+  const bool grow = action_is("grow-on-read");
+  const bool grow_and_cut = action_is("grow-and-cut-on-read");
+  if (done || (!grow && !grow_and_cut) || !is_archive(fd)) {
+    return next(fd, buffer, size);
+  }
+  done = true;
+  const off_t old_size = archive_size();
+  grow_archive();
+  const ssize_t got = next(fd, buffer, size);
+  if (grow_and_cut) resize_archive(old_size);
+  return got;
+}
+
+int open(const char* path, int flags, ...) {
+  static auto next = real<int(const char*, int, ...)>("open");
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = mode_of(flags, arguments);
+  va_end(arguments);
+  log_open(path, flags);
+  return next(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  static auto next = real<int(const char*, int, ...)>("open64");
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = mode_of(flags, arguments);
+  va_end(arguments);
+  log_open(path, flags);
+  return next(path, flags, mode);
+}
+
+}  // extern "C"
