@@ -10,7 +10,13 @@ HAVE_CROSS := $(shell command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 && \
                       echo yes)
 HAVE_WIN32 := $(if $(HAVE_CROSS),$(shell command -v wine >/dev/null 2>&1 && \
                                          echo yes))
-WIN32_EXE := $(if $(HAVE_WIN32),$(abspath $(BUILD_WIN32))/quorvandelish.exe)
+# The legs `make test` runs, and only those; tools/needs.sh holds the
+# Debian packages of each, and installs those missing where it can. Once
+# they are there, a fresh make sees the cross compiler and Wine. The
+# console leg runs the Windows build, so it builds that too.
+TEST_LEGS ?= tests win32 console release
+WANT_WIN32 := $(filter win32 console,$(TEST_LEGS))
+WIN32_EXE := $(if $(and $(HAVE_WIN32),$(WANT_WIN32)),$(abspath $(BUILD_WIN32))/quorvandelish.exe)
 # Wine keeps its own prefix in the build tree; it needs neither .NET nor a
 # browser engine, so it is not asked to offer them.
 export WINEPREFIX ?= $(abspath $(BUILD_WIN32))/wine-prefix
@@ -50,22 +56,35 @@ wine-ready: win32
 	@wineserver -p60 2>/dev/null || true
 	wineboot --init >/dev/null 2>&1
 
-# The legs `make test` runs; tools/needs.sh holds the Debian packages of
-# each, and installs those missing where it can. Once they are there, a
-# fresh make sees the cross compiler and Wine.
-TEST_LEGS ?= tests win32 console release
 test:
 	tools/needs.sh build $(TEST_LEGS)
 	$(MAKE) --no-print-directory test-legs
 
-ifeq ($(HAVE_WIN32),yes)
+# ctest's names for the tests of each leg; those of the legs not chosen are
+# left out.
+leg_tests_tests := unit_tests e2e_native make_test_legs
+leg_tests_win32 := e2e_win32
+leg_tests_console := console
+leg_tests_release := release
+not_chosen := $(foreach leg,tests win32 console release,\
+                $(if $(filter $(leg),$(TEST_LEGS)),,$(leg_tests_$(leg))))
+empty :=
+space := $(empty) $(empty)
+CTEST_EXCLUDE := $(if $(strip $(not_chosen)),\
+                   -E '^($(subst $(space),|,$(strip $(not_chosen))))$$')
+
+ifeq ($(if $(WANT_WIN32),$(HAVE_WIN32)),yes)
 test-legs: win32 wine-ready all
+ifneq ($(filter win32,$(TEST_LEGS)),)
 	ctest --test-dir $(BUILD_WIN32) --output-on-failure
-	ctest --test-dir $(BUILD) --output-on-failure
+endif
+	ctest --test-dir $(BUILD) --output-on-failure $(CTEST_EXCLUDE)
 else
 test-legs: all
+ifneq ($(WANT_WIN32),)
 	@echo "Skipping the Windows leg: i686-w64-mingw32-g++-posix or wine is not installed."
-	ctest --test-dir $(BUILD) --output-on-failure
+endif
+	ctest --test-dir $(BUILD) --output-on-failure $(CTEST_EXCLUDE)
 endif
 
 # The tool and every test, built with AddressSanitizer and UBSan.

@@ -3,6 +3,14 @@
 #include "app/version.h"
 #include "platform/console.h"
 
+namespace {
+// Built from the version set in CMakeLists.txt, so that a longer version
+// still leaves the frame whole: up to 21 characters fit.
+constexpr std::string_view title = "Quorvandelish  v." QUORVANDELISH_VERSION;
+static_assert(title.size() <= 38, "the version no longer fits the frame");
+constexpr std::array<char, 43> title_line = centred_box_line(title);
+}  // namespace
+
 // Frame bytes are written as separate literals, so that the text after them
 // is never read as more hex digits.
 const std::array<std::string_view, 12> banner_lines = {
@@ -10,7 +18,7 @@ const std::array<std::string_view, 12> banner_lines = {
     "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xBF\n",
-    "\xB3" "          Quorvandelish  v." QUORVANDELISH_VERSION "          " "\xB3\n",
+    std::string_view(title_line.data(), title_line.size()),
     "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xB4\n",

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/version.h"
+
 namespace {
 
 constexpr char vertical = '\xB3';
@@ -43,8 +45,8 @@ TEST(banner, every_box_line_is_43_bytes_with_its_frame_in_place) {
 }
 
 TEST(banner, fixed_lines_are_exact_and_free_text_is_centred) {
-  EXPECT_EQ(content(banner_lines[2]),
-            "          Quorvandelish  v.1.0          ");
+  const auto title = centred_box_line("Quorvandelish  v." QUORVANDELISH_VERSION);
+  EXPECT_EQ(banner_lines[2], std::string_view(title.data(), title.size()));
   EXPECT_EQ(content(banner_lines[7]), std::string(40, ' '));
   EXPECT_EQ(content(banner_lines[10]),
             " Run this tool from your game directory ");
@@ -60,6 +62,29 @@ TEST(banner, fixed_lines_are_exact_and_free_text_is_centred) {
     for (const char c : text) {
       EXPECT_TRUE(c >= ' ' && c <= '~') << "entry " << entry;
     }
+  }
+}
+
+// The title line follows the version set in the build, and stays framed
+// and centred for any version that fits.
+TEST(banner, title_line_is_centred_for_every_version) {
+  const struct {
+    const char* version;
+    const char* content;  // the 40 columns
+  } rows[] = {
+      {"1.0", "          Quorvandelish  v.1.0          "},
+      {"1.10", "         Quorvandelish  v.1.10          "},
+      {"2.0.1", "         Quorvandelish  v.2.0.1         "},
+      {"10.20.30", "       Quorvandelish  v.10.20.30        "},
+      {"123456789.123456789.1", " Quorvandelish  v.123456789.123456789.1 "},
+  };
+  for (const auto& row : rows) {
+    const std::string text = std::string("Quorvandelish  v.") + row.version;
+    const auto line = centred_box_line(text);
+    const std::string_view view(line.data(), line.size());
+    EXPECT_EQ(view.front(), vertical) << row.version;
+    EXPECT_EQ(view.substr(41), "\xB3\n") << row.version;
+    EXPECT_EQ(content(view), row.content) << row.version;
   }
 }
 

@@ -10,9 +10,6 @@ namespace {
 // One mapped window at a time, each replacing the last, so memory stays the
 // same whatever the archive's size.
 constexpr std::size_t window_size = 1024 * 1024;
-// Where the archive is read instead, blocks this size stay in the core's
-// cache between the read, the scan and the write.
-constexpr std::size_t read_size = 64 * 1024;
 }  // namespace
 
 bool archive_file::open(const char* name) {
@@ -52,9 +49,9 @@ std::ptrdiff_t archive_file::next(const unsigned char*& data) {
       return -1;
     }
   }
-  if (buffer_.empty()) buffer_.resize(read_size);
+  const unsigned char* block = nullptr;
   const std::ptrdiff_t got =
-      native::read(handle_, buffer_.data(), buffer_.size());
+      native::read(handle_, native::read_block_size, block);
   if (got > 0) {
     offset_ += static_cast<std::uint64_t>(got);
     // What was read is lent too; a file that tells its size must keep it.
@@ -62,7 +59,7 @@ std::ptrdiff_t archive_file::next(const unsigned char*& data) {
   }
   // An end below what was already lent is a cut, not the archive's end.
   failed_ = got < 0 || (got == 0 && !lent_bytes_intact());
-  data = buffer_.data();
+  data = block;
   return failed_ ? -1 : got;
 }
 

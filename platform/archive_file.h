@@ -27,7 +27,7 @@ class archive_file final : public byte_source {
   // suitable opens.
   [[nodiscard]] bool open(const char* name);
   // Lends the next bytes: a window of the file mapped into memory where the
-  // system can map it, else a buffer read into. Returns the count of bytes,
+  // system can map it, else a block read into. Returns the count of bytes,
   // 0 at the end, -1 on a read error. A file cut short below the bytes
   // already lent is a read error, never the end and never a signal.
   [[nodiscard]] std::ptrdiff_t next(const unsigned char*& data) override;
@@ -59,7 +59,6 @@ class archive_file final : public byte_source {
   // The last window lent, kept mapped until the next replaces it or the
   // file is closed; null if none was.
   const unsigned char* window_ = nullptr;
-  std::vector<unsigned char> buffer_;
 };
 
 }  // namespace platform

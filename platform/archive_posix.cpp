@@ -83,6 +83,10 @@ open_result open_regular(const char* name, int& fd) {
   return open_result::opened;
 }
 
+// Where the archive cannot be mapped it is read into this block. Its fixed
+// size lets the fortified read check every call against it.
+unsigned char block[native::read_block_size];
+
 // The mapped window, for the bus-error handler: a file cut short under a
 // mapping raises SIGBUS on the first touch of a page past its new end.
 std::atomic<std::uintptr_t> window_start{0};
@@ -211,12 +215,14 @@ bool seek(native_handle file, std::uint64_t offset) {
              0;
 }
 
-std::ptrdiff_t read(native_handle file, unsigned char* buffer,
-                    std::size_t capacity) {
-  if (capacity > SSIZE_MAX) capacity = SSIZE_MAX;
+std::ptrdiff_t read(native_handle file, std::size_t size,
+                    const unsigned char*& data) {
   for (;;) {
-    const ssize_t got = ::read(static_cast<int>(file), buffer, capacity);
-    if (got >= 0) return got;
+    const ssize_t got = ::read(static_cast<int>(file), block, size);
+    if (got >= 0) {
+      data = block;
+      return got;
+    }
     if (errno != EINTR) return -1;
   }
 }

@@ -10,7 +10,6 @@
 namespace platform {
 
 using win32::from_handle;
-using win32::max_transfer;
 using win32::to_handle;
 
 namespace native {
@@ -50,12 +49,14 @@ bool seek(native_handle file, std::uint64_t offset) {
          SetFilePointerEx(to_handle(file), to, nullptr, FILE_BEGIN) != 0;
 }
 
-std::ptrdiff_t read(native_handle file, unsigned char* buffer,
-                    std::size_t capacity) {
+std::ptrdiff_t read(native_handle file, std::size_t size,
+                    const unsigned char*& data) {
+  static unsigned char block[read_block_size];
   DWORD got = 0;
   const DWORD want =
-      static_cast<DWORD>(capacity > max_transfer ? max_transfer : capacity);
-  if (!ReadFile(to_handle(file), buffer, want, &got, nullptr)) return -1;
+      static_cast<DWORD>(size < sizeof block ? size : sizeof block);
+  if (!ReadFile(to_handle(file), block, want, &got, nullptr)) return -1;
+  data = block;
   return static_cast<std::ptrdiff_t>(got);
 }
 

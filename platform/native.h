@@ -32,9 +32,16 @@ namespace platform::native {
 void unmap_window();
 // Moves the read position to `offset`; returns false if it cannot.
 [[nodiscard]] bool seek(native_handle file, std::uint64_t offset);
-// Returns the count of bytes read, 0 at the end, -1 on error.
-[[nodiscard]] std::ptrdiff_t read(native_handle file, unsigned char* buffer,
-                                  std::size_t capacity);
+// Where the archive is read instead of mapped, blocks this size stay in the
+// core's cache between the read, the scan and the write; a small one keeps
+// the 32-bit Windows process far from the edge of its address space.
+constexpr std::size_t read_block_size = 64 * 1024;
+// Reads up to `size` bytes of `file`, never more than read_block_size, into
+// a block of its own that each read replaces, as each window replaces the
+// one before, and points `data` at them; returns how many, 0 at the end,
+// -1 on error.
+[[nodiscard]] std::ptrdiff_t read(native_handle file, std::size_t size,
+                                  const unsigned char*& data);
 // The file's size and last modification time now, the time in the units
 // of file_identity::modified; false if they cannot be told.
 [[nodiscard]] bool file_stamp(native_handle file, std::uint64_t& size,

@@ -8,10 +8,10 @@ set -euo pipefail
 
 declare -A leg_packages=(
   [build]="build-essential cmake"
-  [tests]="googletest libgtest-dev"
+  [tests]="googletest libgtest-dev bindfs fuse3"
   [win32]="g++-mingw-w64-i686-posix wine wine32:i386"
   [console]="xvfb xdotool tmux imagemagick"
-  [release]="dpkg-dev mandoc"
+  [release]="dpkg-dev mandoc lintian devscripts"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="hyperfine time foremost"
 )
@@ -53,8 +53,10 @@ for package in "${missing[@]}"; do
 done
 line="apt-get install --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
+  # One line to paste: Wine's 32-bit half needs the i386 architecture, and
+  # apt sees its packages only after the update that follows.
+  $foreign && line="dpkg --add-architecture i386 && apt-get update && $line"
   echo "Missing Debian packages for $*. Install them, as root, with:"
-  $foreign && echo "  dpkg --add-architecture i386 && apt-get update"
   echo "  $line"
   exit 1
 fi

@@ -2,7 +2,7 @@
 # What a player sees of the Windows build: its console window, read back as
 # characters, not the bytes the program wrote.
 #
-#   console_leg.sh TOOL.exe console_probe.exe NATIVE_TOOL WORK
+#   console_leg.sh TOOL.exe console_probe.exe NATIVE_TOOL WORK VERSION
 #
 # Under Wine on a virtual X display of its own: the tool on fresh consoles in
 # several code pages, the tool alone in its own window as after a
@@ -13,6 +13,7 @@
 set -u
 
 tool=$(realpath "$1") probe=$(realpath "$2") native=$(realpath "$3") work=$4
+version=$5
 
 for command in wine wineserver Xvfb xdotool tmux import; do
   if ! command -v "$command" >/dev/null 2>&1; then
@@ -59,12 +60,21 @@ fail() { echo "FAILED: $1"; failed=$((failed + 1)); }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # The screens, row by row as the probe writes them: blank rows are empty.
+# The title is centred as the banner centres it, the left side one blank
+# shorter where the two cannot be equal.
+title_row() {
+  local title="Quorvandelish  v.$version"
+  local left=$(( (40 - ${#title}) / 2 ))
+  printf '│%*s%s%*s│\n' "$left" '' "$title" $(( 40 - ${#title} - left )) ''
+}
 frame() {
   cat <<'EOF'
 
 
 ┌────────────────────────────────────────┐
-│          Quorvandelish  v.1.0          │
+EOF
+  title_row
+  cat <<'EOF'
 ├────────────────────────────────────────┤
 │    by the Quorvandelish developers     │
 │  Mail: authors@quorvandelish.invalid   │

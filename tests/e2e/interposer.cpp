@@ -128,6 +128,12 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
   return got;
 }
 
+// The fortified build reads through this instead.
+ssize_t __read_chk(int fd, void* buffer, std::size_t size, std::size_t room) {
+  if (size > room) std::abort();
+  return read(fd, buffer, size);
+}
+
 int open(const char* path, int flags, ...) {
   static auto next = real<int(const char*, int, ...)>("open");
   va_list arguments;

@@ -53,6 +53,33 @@ function(expect_equal actual expected what)
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
+# The guide written for one package: it opens with the name and version,
+# says what its package holds, names the words its users type, and none
+# of those of another package.
+function(expect_guide hex what)
+  string(LENGTH "Quorvandelish ${VERSION}" length)
+  string(REPEAT "=" ${length} rule)
+  hex_of("Quorvandelish ${VERSION}\n${rule}\n" title)
+  string(REPLACE "0d0a" "0a" lf "${hex}")
+  string(FIND "${lf}" "${title}" at)
+  expect_equal("${at}" 0 "${what}: opens with the name and version, underlined")
+  foreach(needle IN LISTS ARGN)
+    set(wanted TRUE)
+    if(needle MATCHES "^!")
+      string(SUBSTRING "${needle}" 1 -1 needle)
+      set(wanted FALSE)
+    endif()
+    hex_of("${needle}" needle_hex)
+    contains_hex("${lf}" "${needle_hex}" found)
+    if(wanted)
+      expect_equal("${found}" TRUE "${what}: says \"${needle}\"")
+    else()
+      expect_equal("${found}" FALSE "${what}: does not say \"${needle}\"")
+    endif()
+  endforeach()
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
 function(expect_text text needle what)
   string(FIND "${text}" "${needle}" at)
   set(passed FALSE)
@@ -183,19 +210,33 @@ endfunction()
 
 set(name "quorvandelish-${VERSION}")
 
-# The Linux archive: the program, the guide and the manual page at its top.
+# The Linux archive: one folder named as the tarball is, holding the
+# program, its guide and the manual page. Unpacked beside a README.txt of
+# the user's, it leaves that file alone.
 set(tarball "${WORK}/dist/${name}-${LINUX_NAME}.tar.gz")
+set(folder "${name}-${LINUX_NAME}")
 members("${tarball}" names)
-expect_equal("${names}" "README.txt;quorvandelish.1;quorvandelish"
-             "${name}-${LINUX_NAME}.tar.gz holds README.txt, the manual page and the program, in that order")
-unpack("${tarball}" "${WORK}/linux")
-read_hex("${WORK}/linux/README.txt" guide)
+list(REMOVE_ITEM names "${folder}/")
+expect_equal("${names}"
+             "${folder}/README.txt;${folder}/quorvandelish.1;${folder}/quorvandelish"
+             "${folder}.tar.gz holds one folder with README.txt, the manual page and the program, in that order")
+file(REMOVE_RECURSE "${WORK}/linux")
+file(MAKE_DIRECTORY "${WORK}/linux")
+file(WRITE "${WORK}/linux/README.txt" "the user's own\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${tarball}"
+                WORKING_DIRECTORY "${WORK}/linux" RESULT_VARIABLE failed)
+expect_equal("${failed}" 0 "the tarball unpacks")
+file(READ "${WORK}/linux/README.txt" own)
+expect_equal("${own}" "the user's own\n"
+             "unpacking the tarball leaves a README.txt beside it alone")
+read_hex("${WORK}/linux/${folder}/README.txt" guide)
 contains_hex("${guide}" "0d" carriage_return)
 expect_equal("${carriage_return}" FALSE "the Linux guide has LF line ends only")
-hex_of("Quorvandelish ${VERSION}\n" title)
-string(FIND "${guide}" "${title}" at)
-expect_equal("${at}" 0 "the guide opens with the name and version")
-carve_sample("${WORK}/linux/quorvandelish" "" "\n" linux)
+expect_guide("${guide}" "the tarball's guide" "What is in this archive"
+             "./quorvandelish" "man ./quorvandelish.1" "sha256sum -c"
+             "!quorvandelish.exe" "!double-click" "!certutil"
+             "!Program Files")
+carve_sample("${WORK}/linux/${folder}/quorvandelish" "" "\n" linux)
 
 # No build path reaches a program: neither the source tree nor the folder
 # the release was built in.
@@ -208,17 +249,32 @@ function(expect_no_paths program)
   endforeach()
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
-expect_no_paths("${WORK}/linux/quorvandelish")
+expect_no_paths("${WORK}/linux/${folder}/quorvandelish")
+
+# Hardened as Debian hardens its programs.
+find_program(HARDENING_CHECK hardening-check)
+if(HARDENING_CHECK)
+  # Not branch protection: Debian 12's C start-up files carry no CET mark,
+  # so no program linked there can have one.
+  execute_process(COMMAND ${HARDENING_CHECK} --nocfprotection
+                          "${WORK}/linux/${folder}/quorvandelish"
+                  OUTPUT_VARIABLE checked ERROR_VARIABLE checked
+                  RESULT_VARIABLE failed)
+  message(STATUS "hardening-check:\n${checked}")
+  expect_equal("${failed}" 0 "hardening-check passes on the Linux program")
+else()
+  report(FALSE "hardening-check (devscripts) is installed, to check the program")
+endif()
 
 # The manual page renders without a warning.
 find_program(MANDOC mandoc)
 if(MANDOC)
   execute_process(COMMAND ${MANDOC} -T lint -W warning
-                          "${WORK}/linux/quorvandelish.1"
+                          "${WORK}/linux/${folder}/quorvandelish.1"
                   OUTPUT_VARIABLE lint ERROR_VARIABLE lint
                   RESULT_VARIABLE failed)
   expect_equal("${failed}:${lint}" "0:" "mandoc -T lint finds nothing in the manual page")
-  execute_process(COMMAND ${MANDOC} -T utf8 "${WORK}/linux/quorvandelish.1"
+  execute_process(COMMAND ${MANDOC} -T utf8 "${WORK}/linux/${folder}/quorvandelish.1"
                   OUTPUT_VARIABLE page)
   # As plain text: no overstruck bold or underline, single blanks.
   string(ASCII 8 backspace)
@@ -270,6 +326,7 @@ if(debs AND DPKG_DEB)
   execute_process(COMMAND ${DPKG_DEB} -c "${deb}" OUTPUT_VARIABLE listing)
   foreach(path "-rwxr-xr-x root/root .* ./usr/bin/quorvandelish\n"
                "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/README.txt\n"
+               "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/changelog.gz\n"
                "-rw-r--r-- root/root .* ./usr/share/man/man1/quorvandelish.1.gz\n")
     string(REGEX MATCH "${path}" found "${listing}")
     report(found "the .deb installs ${path}")
@@ -279,7 +336,36 @@ if(debs AND DPKG_DEB)
                   RESULT_VARIABLE failed)
   expect_equal("${failed}" 0 "dpkg-deb -x unpacks the .deb")
   read_hex("${WORK}/deb/usr/share/doc/quorvandelish/README.txt" deb_guide)
-  expect_equal("${deb_guide}" "${guide}" "the .deb's guide is the tarball's")
+  expect_guide("${deb_guide}" "the .deb's guide" "What is installed"
+               "man quorvandelish" "       quorvandelish\n"
+               "!./quorvandelish" "!What is in this archive"
+               "!quorvandelish.exe" "!double-click" "!certutil")
+  # The changelog, as Debian's tools read it.
+  execute_process(COMMAND gzip -dc "${WORK}/deb/usr/share/doc/quorvandelish/changelog.gz"
+                  OUTPUT_FILE "${WORK}/changelog" RESULT_VARIABLE failed)
+  expect_equal("${failed}" 0 "the .deb's changelog.gz unpacks")
+  execute_process(COMMAND dpkg-parsechangelog -l "${WORK}/changelog" -S Version
+                  OUTPUT_VARIABLE logged OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE failed)
+  expect_equal("${failed}:${logged}" "0:${VERSION}"
+               "dpkg-parsechangelog reads the .deb's changelog, at this version")
+  find_program(LINTIAN lintian)
+  if(LINTIAN)
+    execute_process(COMMAND ${LINTIAN} --display-info "${deb}"
+                    OUTPUT_VARIABLE tags ERROR_VARIABLE lintian_errors
+                    RESULT_VARIABLE lintian_status)
+    message(STATUS "lintian:\n${tags}${lintian_errors}")
+    string(REGEX MATCHALL "[EWIX]: quorvandelish[^\n]*: [a-z0-9-]+" found "${tags}")
+    set(tag_names "")
+    foreach(line IN LISTS found)
+      string(REGEX REPLACE ".*: " "" tag "${line}")
+      list(APPEND tag_names "${tag}")
+    endforeach()
+    expect_equal("${tag_names}" "no-copyright-file"
+                 "lintian reports only no-copyright-file on the .deb")
+  else()
+    report(FALSE "lintian is installed, to check the .deb")
+  endif()
   carve_sample("${WORK}/deb/usr/bin/quorvandelish" "" "\n" deb)
 else()
   message(STATUS "skipped: the .deb (dpkg-dev is not installed)")
@@ -291,8 +377,13 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}"
                 OUTPUT_QUIET RESULT_VARIABLE failed)
 expect_equal("${failed}" 0 "cmake --install into a fresh prefix")
 read_hex("${WORK}/prefix/share/doc/quorvandelish/README.txt" installed_guide)
-expect_equal("${installed_guide}" "${guide}"
-             "the guide is installed beside the program")
+if(deb_guide)
+  expect_equal("${installed_guide}" "${deb_guide}"
+               "make install installs the .deb's guide")
+else()
+  expect_guide("${installed_guide}" "the installed guide" "What is installed"
+               "man quorvandelish")
+endif()
 if(EXISTS "${WORK}/prefix/share/man/man1/quorvandelish.1.gz")
   report(TRUE "the manual page is installed in share/man/man1")
 else()
@@ -307,11 +398,15 @@ if(EXISTS "${zip}")
                "${name}-win32.zip holds README.txt and quorvandelish.exe, in that order")
   unpack("${zip}" "${WORK}/win32")
   read_hex("${WORK}/win32/README.txt" windows_guide)
-  string(REGEX REPLACE "(..)" "\\1 " spaced "${guide}")
-  string(REPLACE "0a " "0d0a" expected_guide "${spaced}")
-  string(REPLACE " " "" expected_guide "${expected_guide}")
-  expect_equal("${windows_guide}" "${expected_guide}"
-               "the Windows guide is the same text with CRLF line ends")
+  # Every LF comes after a CR: spaced out a byte at a time, no "0a" may
+  # follow anything but "0d".
+  string(REGEX REPLACE "(..)" "\\1 " spaced "${windows_guide}")
+  string(REGEX MATCH "(^|[^d] |[^0]d )0a" bare_lf "${spaced}")
+  expect_equal("${bare_lf}" "" "the Windows guide has CRLF line ends")
+  expect_guide("${windows_guide}" "the zip's guide" "What is in this archive"
+               "quorvandelish.exe" "Double-click" "cd /d" "certutil"
+               "attrib +r" "Program Files" "!./quorvandelish" "!man "
+               "!sha256sum")
 
   # PE32 for i386, a console program: the MZ stub points at the PE header.
   set(exe "${WORK}/win32/quorvandelish.exe")

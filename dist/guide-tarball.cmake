@@ -1,0 +1,24 @@
+# The player's guide in the Linux tarball: the parts that differ from the
+# other guides (see README.txt.in).
+set(guide_package [=[
+What is in this archive
+-----------------------
+
+  quorvandelish       the program
+  README.txt          this guide
+  quorvandelish.1     the manual page: man ./quorvandelish.1
+]=])
+set(guide_check [=[
+With SHA256SUMS beside the download, type
+    sha256sum -c --ignore-missing SHA256SUMS
+]=])
+set(guide_start [=[
+1. Put the program quorvandelish in the game's folder, the one that
+   holds SFX.RES.
+
+2. Open a terminal in the game folder and type:
+       ./quorvandelish]=])
+set(guide_missing [=[
+      If SFX.RES is there, check that you may read it (ls -l SFX.RES).]=])
+set(guide_destination "")
+set(guide_windows "")

@@ -1,0 +1,64 @@
+# The player's guide in the Windows zip: the parts that differ from the
+# Linux guides (see README.txt.in).
+set(guide_package [=[
+What is in this archive
+-----------------------
+
+  quorvandelish.exe   the program
+  README.txt          this guide
+]=])
+set(guide_check [=[
+Open a console in the download folder and type
+    certutil -hashfile quorvandelish-@release_version@-win32.zip SHA256
+or, in PowerShell,
+    Get-FileHash quorvandelish-@release_version@-win32.zip
+and compare the hash with the zip's line in SHA256SUMS.
+]=])
+set(guide_start [=[
+1. Put quorvandelish.exe in the game's folder, the one that holds
+   SFX.RES.
+
+2. Double-click quorvandelish.exe there. The window stays open when it
+   is done; press Enter to close it.
+
+   Or run it from a console: change to the game folder with
+       cd /d "C:\Games\Example"
+   (the /d changes the drive too, which a plain cd does not), then type
+       quorvandelish]=])
+set(guide_missing [=[
+      If SFX.RES is there, another program may hold it: the game while
+      it runs, a copy that is not finished yet, or a virus scanner. Close
+      the game or wait for the copy, then run it again.]=])
+set(guide_destination [=[
+      On Windows this also happens when a sound file left from an earlier
+      run is read-only (attrib +r) or open in another program (a sound
+      player, an editor): close that program, or clear the file's
+      read-only attribute (attrib -r SFX\*.wav), then run it again.]=])
+set(guide_windows [=[
+
+
+A game installed under "Program Files"
+--------------------------------------
+
+Windows lets no ordinary program write into "Program Files" (or
+"Program Files (x86)"), so a run there ends with "Destination file can
+not be created. Terminating...". Copy SFX.RES into a folder of your own
+outside "Program Files", say C:\Sounds, put quorvandelish.exe beside it
+and run it there. The sounds then appear in C:\Sounds\SFX.
+
+
+Windows warns about a downloaded program
+----------------------------------------
+
+Quorvandelish is not signed with a publisher's certificate, so Windows
+may warn before the first run of a downloaded copy:
+
+  - "Windows protected your PC" (SmartScreen): click "More info", then
+    "Run anyway".
+  - If the file is blocked: right-click quorvandelish.exe, choose
+    Properties, tick "Unblock" at the bottom of the General tab and click
+    OK.
+
+It needs no installation and no administrator rights, and it does not
+use the network.
+]=])
