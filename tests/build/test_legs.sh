@@ -24,7 +24,7 @@ check() {
   # The nested make must not take the outer one's job server.
   plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
     make -n --no-print-directory -C "$source_dir" test-legs \
-    "TEST_LEGS=$legs" 2>&1)
+    "TEST_LEGS=$legs" "BUILD=$build_dir" 2>&1)
   if [ "$windows" = no ]; then
     if grep -qE 'build-win32|wineboot' <<<"$plan"; then
       fail "TEST_LEGS=\"$legs\": the Windows leg is built or run"
@@ -34,15 +34,18 @@ check() {
     fi
   fi
   local line
-  line=$(grep -E "^ctest --test-dir [^ ]*$(basename "$build_dir")? " <<<"$plan" |
-         grep -v build-win32 | tail -n1)
+  line=$(grep -F "ctest --test-dir $build_dir " <<<"$plan" | tail -n1)
   if [ -z "$line" ]; then
     fail "TEST_LEGS=\"$legs\": no ctest run of the native build"
     return
   fi
-  local got
+  local got registered
   got=$(selected "${line#*--output-on-failure}")
+  # Of the legs' tests, those this build has (a sanitized one has no
+  # release check).
+  registered=$(selected "")
   for test in $wanted; do
+    case " $registered " in *" $test "*) ;; *) continue ;; esac
     case " $got " in
       *" $test "*) ;;
       *) fail "TEST_LEGS=\"$legs\": $test is not run (runs: $got)"; return ;;
