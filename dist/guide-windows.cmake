@@ -30,10 +30,10 @@ set(guide_missing [=[
       it runs, a copy that is not finished yet, or a virus scanner. Close
       the game or wait for the copy, then run it again.]=])
 set(guide_destination [=[
-      On Windows this also happens when a sound file left from an earlier
-      run is read-only (attrib +r) or open in another program (a sound
-      player, an editor): close that program, or clear the file's
-      read-only attribute (attrib -r SFX\*.wav), then run it again.]=])
+      It also happens when a sound file left from an earlier run is
+      read-only (attrib +r) or open in another program (a sound player,
+      an editor): close that program, or clear the file's read-only
+      attribute (attrib -r SFX\*.wav), then run it again.]=])
 set(guide_windows [=[
 
 
