@@ -89,6 +89,12 @@ void log_open(const char* path, int flags) {
   close(fd);
 }
 
+// Logs the open, then makes it through the next `name` in line.
+int logged_open(const char* name, const char* path, int flags, mode_t mode) {
+  log_open(path, flags);
+  return real<int(const char*, int, ...)>(name)(path, flags, mode);
+}
+
 mode_t mode_of(int flags, va_list arguments) {
   return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, int))
                                 : 0;
@@ -135,23 +141,19 @@ ssize_t __read_chk(int fd, void* buffer, std::size_t size, std::size_t room) {
 }
 
 int open(const char* path, int flags, ...) {
-  static auto next = real<int(const char*, int, ...)>("open");
   va_list arguments;
   va_start(arguments, flags);
   const mode_t mode = mode_of(flags, arguments);
   va_end(arguments);
-  log_open(path, flags);
-  return next(path, flags, mode);
+  return logged_open("open", path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-  static auto next = real<int(const char*, int, ...)>("open64");
   va_list arguments;
   va_start(arguments, flags);
   const mode_t mode = mode_of(flags, arguments);
   va_end(arguments);
-  log_open(path, flags);
-  return next(path, flags, mode);
+  return logged_open("open64", path, flags, mode);
 }
 
 }  // extern "C"
