@@ -227,16 +227,13 @@ std::ptrdiff_t read(native_handle file, std::size_t size,
   }
 }
 
+// The same fstat as the file's identity: on POSIX both cost one call.
 bool file_stamp(native_handle file, std::uint64_t& size,
                 std::int64_t& modified) {
-  struct stat info;
-  if (file == no_handle || fstat(static_cast<int>(file), &info) != 0) {
-    return false;
-  }
-  size = static_cast<std::uint64_t>(info.st_size);
-  modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
-             info.st_mtim.tv_nsec;
-  return true;
+  const file_identity now = identify(file);
+  size = now.size;
+  modified = now.modified;
+  return now.known;
 }
 
 }  // namespace native

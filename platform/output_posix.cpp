@@ -77,8 +77,7 @@ native_handle create_for_writing(const char* name,
   if (fd < 0) return no_handle;
   struct stat info;
   const bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                      info.st_dev == seen.st_dev &&
-                      info.st_ino == seen.st_ino &&
+                      identity_of(info).same_as(identity_of(seen)) &&
                       (info.st_size == 0 || ftruncate(fd, 0) == 0);
   if (!usable) {
     ::close(fd);

@@ -755,11 +755,10 @@ TEST(run, read_only_sound_files_as_an_ordinary_user) {
     }
     run_options options;
     options.ordinary_user = true;
-    tool_setup as_copied = setup;
-    std::swap(setup, as_copied);
+    const std::string built = setup.tool;
     setup.tool = game / "quorvandelish";
     const run_result run = run_tool(game.path(), options);
-    std::swap(setup, as_copied);
+    setup.tool = built;
     EXPECT_EQ(run.output,
               row.completes ? completed_run() : failed_scan(destination))
         << row.what;
