@@ -26,9 +26,10 @@ set(guide_start [=[
    (the /d changes the drive too, which a plain cd does not), then type
        quorvandelish]=])
 set(guide_missing [=[
-      If SFX.RES is there, another program may hold it: the game while
-      it runs, a copy that is not finished yet, or a virus scanner. Close
-      the game or wait for the copy, then run it again.]=])
+      If SFX.RES is there, another program has it open for writing or
+      holds it: the game while it runs, a copy that is not finished yet,
+      or a virus scanner. Close the game or wait for the copy, then run
+      it again.]=])
 set(guide_destination [=[
       It also happens when a sound file left from an earlier run is
       read-only (attrib +r) or open in another program (a sound player,

@@ -22,14 +22,16 @@ class archive_file final : public byte_source {
 
   // Opens `name` for reading if it is an existing regular file; never
   // creates it. Names match regardless of ASCII case: where the file system
-  // tells case apart and `name` itself is absent, the first entry in byte
-  // order that equals it ignoring case is opened. Returns false if nothing
-  // suitable opens.
+  // tells case apart and `name` itself is absent, its upper-case form is
+  // tried by name, then the first entry in byte order that equals it
+  // ignoring case (which needs a folder that may be listed). Returns false
+  // if nothing suitable opens.
   [[nodiscard]] bool open(const char* name);
   // Lends the next bytes: a window of the file mapped into memory where the
-  // system can map it, else a block read into. Returns the count of bytes,
-  // 0 at the end, -1 on a read error. A file cut short below the bytes
-  // already lent is a read error, never the end and never a signal.
+  // system can map it and the file has no holes, else a block read into.
+  // Returns the count of bytes, 0 at the end, -1 on a read error. A file
+  // cut short below the bytes already lent is a read error, never the end
+  // and never a signal.
   [[nodiscard]] std::ptrdiff_t next(const unsigned char*& data) override;
   // False, and failed from then on, if the file has been cut short below the
   // bytes already lent or written to since it was opened, so that some of

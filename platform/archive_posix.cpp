@@ -1,5 +1,6 @@
 // Reading the archive on POSIX systems: the case-blind lookup, the mapped
-// windows and the bus-error handler that keeps a cut file from killing us.
+// windows and the bus-error handler that keeps a page the mapping cannot
+// bring in from killing us.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/native.h"
+#include "platform/posix_files.h"
 
 namespace platform {
 
@@ -57,17 +59,17 @@ std::vector<std::string> others_ignoring_case(const char* name) {
 // How an open of the archive under one name went.
 enum class open_result { opened, passed_over, failed };
 
-// Opens `name` if it is a regular file. A name that is missing or is not a
-// regular file is passed over, so that another letter case may be tried;
-// told from the open's own result, never from a stale errno.
-open_result open_regular(const char* name, int& fd) {
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; such a
-  // file is turned away below anyway.
+open_result passed_over_or_failed() {
+  return errno == ENOENT || errno == ENOTDIR ? open_result::passed_over
+                                             : open_result::failed;
+}
+
+// Where /proc is not mounted: O_NONBLOCK keeps the open of a FIFO from
+// waiting for a writer (such a file is turned away below), but also fails
+// at once on a file under a lease instead of waiting for its holder.
+open_result open_by_name(const char* name, int& fd) {
   fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    return errno == ENOENT || errno == ENOTDIR ? open_result::passed_over
-                                               : open_result::failed;
-  }
+  if (fd < 0) return passed_over_or_failed();
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
@@ -83,37 +85,95 @@ open_result open_regular(const char* name, int& fd) {
   return open_result::opened;
 }
 
+// Opens `name` if it is a regular file. A name that is missing or is not a
+// regular file is passed over, so that another letter case may be tried;
+// told from the open's own result, never from a stale errno. The file is
+// looked at through a path descriptor, which opens nothing, and only a
+// regular file is then opened for reading, so a FIFO never blocks the run
+// while a file that a file server holds under a lease is waited for, as
+// any reader waits (the kernel bounds the wait by its lease-break time).
+open_result open_regular(const char* name, int& fd) {
+  fd = -1;
+  const int looked_at = ::open(name, O_PATH | O_CLOEXEC);
+  if (looked_at < 0) return passed_over_or_failed();
+  struct stat info;
+  if (fstat(looked_at, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(looked_at);
+    return open_result::passed_over;
+  }
+  fd = posix::reopen(looked_at, O_RDONLY);
+  const int error = errno;
+  ::close(looked_at);
+  if (fd >= 0) return open_result::opened;
+  if (error == ENOENT) return open_by_name(name, fd);
+  return open_result::failed;
+}
+
+// The exact name first, then its upper-case form, the name the games ship
+// and the first of all its letter cases in byte order: both are opened by
+// name, so a folder that may be searched but not listed still finds them.
+// Only then is the folder listed for the other cases.
+std::string upper_case(const char* name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
 // Where the archive cannot be mapped it is read into this block. Its fixed
 // size lets the fortified read check every call against it.
 unsigned char block[native::read_block_size];
 
-// The mapped window, for the bus-error handler: a file cut short under a
-// mapping raises SIGBUS on the first touch of a page past its new end.
+// The mapped window, for the bus-error handler: a page that the file
+// system cannot bring in raises SIGBUS on its first touch.
 std::atomic<std::uintptr_t> window_start{0};
 std::atomic<std::size_t> window_length{0};
-std::atomic<bool> window_cut{false};
+std::atomic<int> window_file{-1};
+std::atomic<std::uint64_t> window_file_offset{0};  // of window_start
+std::atomic<bool> window_lost{false};
 std::size_t page_size = 0;
 // The address range that windows are mapped into, one after another.
 std::uintptr_t region_start = 0;
 std::size_t region_length = 0;
 
-// Puts zero pages where the lost part of the window was, so the touch that
-// faulted, and any after it, reads zeros instead of killing the tool; the
-// unmap then reports the window as cut. A bus error anywhere else is not
-// ours: the default action is put back and the fault repeats.
+// Puts a page of our own where the faulting one was and reads the file's
+// bytes into it, so the touch that faulted reads what the file holds. A
+// page the file system could not bring in (an I/O error, a hole of a full
+// tmpfs) is thus only read another way; a page the file no longer holds
+// (cut short) or that cannot be read either is left zero, and the window
+// is reported lost. A bus error anywhere else is not ours: the default
+// action is put back and the fault repeats.
 void on_bus_error(int, siginfo_t* info, void*) {
+  const int saved_errno = errno;
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const std::uintptr_t start = window_start.load();
   const std::size_t length = window_length.load();
   if (address >= start && address < start + length) {
     const std::uintptr_t page = address - (address - start) % page_size;
-    if (mmap(reinterpret_cast<void*>(page), start + length - page, PROT_READ,
-             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-      window_cut.store(true);
+    void* own = mmap(reinterpret_cast<void*>(page), page_size,
+                     PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (own != MAP_FAILED) {
+      const std::size_t wanted = std::min(page_size, start + length - page);
+      auto* into = static_cast<unsigned char*>(own);
+      std::uint64_t from = window_file_offset.load() + (page - start);
+      std::size_t got = 0;
+      while (got < wanted) {
+        const ssize_t part = pread(window_file.load(), into + got,
+                                   wanted - got, static_cast<off_t>(from));
+        if (part < 0 && errno == EINTR) continue;
+        if (part <= 0) break;
+        got += static_cast<std::size_t>(part);
+        from += static_cast<std::uint64_t>(part);
+      }
+      if (got < wanted) window_lost.store(true);
+      errno = saved_errno;
       return;
     }
   }
   signal(SIGBUS, SIG_DFL);
+  errno = saved_errno;
 }
 
 bool catch_bus_errors() {
@@ -136,8 +196,14 @@ namespace native {
 
 native_handle open_for_reading(const char* name) {
   int fd = -1;
-  if (open_regular(name, fd) == open_result::passed_over) {
+  open_result result = open_regular(name, fd);
+  const std::string upper = upper_case(name);
+  if (result == open_result::passed_over && upper != name) {
+    result = open_regular(upper.c_str(), fd);
+  }
+  if (result == open_result::passed_over) {
     for (const std::string& other : others_ignoring_case(name)) {
+      if (other == upper) continue;
       if (open_regular(other.c_str(), fd) != open_result::passed_over) break;
     }
   }
@@ -152,6 +218,13 @@ std::size_t map_window(native_handle file, std::uint64_t offset,
   struct stat info;
   if (!catch_bus_errors() || fstat(static_cast<int>(file), &info) != 0 ||
       info.st_size <= 0 || offset >= static_cast<std::uint64_t>(info.st_size)) {
+    return 0;
+  }
+  // A file with holes is read, never mapped: touching a hole of a tmpfs
+  // file through a mapping gives it a page of memory there (and faults
+  // where the tmpfs is full), while a read of a hole allocates nothing.
+  if (static_cast<std::uint64_t>(info.st_blocks) * 512 <
+      static_cast<std::uint64_t>(info.st_size)) {
     return 0;
   }
   const std::uint64_t left = static_cast<std::uint64_t>(info.st_size) - offset;
@@ -187,19 +260,21 @@ std::size_t map_window(native_handle file, std::uint64_t offset,
     region_start = reinterpret_cast<std::uintptr_t>(start);
     region_length = length;
   }
-  window_cut.store(false);
+  window_lost.store(false);
+  window_file.store(static_cast<int>(file));
+  window_file_offset.store(offset - lead);
   window_start.store(reinterpret_cast<std::uintptr_t>(start));
   window_length.store(length);
   data = static_cast<const unsigned char*>(start) + lead;
   return size;
 }
 
-bool window_intact() { return !window_cut.load(); }
+bool window_intact() { return !window_lost.load(); }
 
 void unmap_window() {
   window_length.store(0);
   window_start.store(0);
-  window_cut.store(false);
+  window_lost.store(false);
   if (region_length != 0) {
     // The file's bytes are only read: unmapping cannot lose any of them.
     (void)munmap(reinterpret_cast<void*>(region_start), region_length);

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "platform/native.h"
+#include "platform/posix_files.h"
 
 namespace platform {
 
@@ -32,6 +33,63 @@ void ignore_file_size_limit_signal() {
   (void)ignored;
 }
 
+// A new plain file with this one name, made in one call, or nothing.
+constexpr int fresh =
+    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+
+// Where /proc is not mounted: the name is looked at, then opened, and the
+// file opened must be the one looked at. O_NONBLOCK keeps a FIFO put there
+// in between from waiting for a reader, but one that has a reader is
+// opened for writing before fstat turns it away.
+int open_by_name(const char* name, const struct stat& seen) {
+  const int fd =
+      ::open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      !identity_of(info).same_as(identity_of(seen))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The file that stands at `name`, looked at through `looked_at`, a path
+// descriptor that opens nothing: anything but a regular file of this
+// name, or what may be the archive, is refused. Only then is it opened for
+// writing, through the descriptor, so a FIFO or a device swapped in after
+// the look is never opened; and it is emptied only while `name` still
+// leads to it.
+native_handle replace(const char* name, int looked_at,
+                      const file_identity& archive) {
+  struct stat seen;
+  if (fstat(looked_at, &seen) != 0 || !S_ISREG(seen.st_mode) ||
+      seen.st_nlink == 0 || may_be_the_archive(identity_of(seen), archive)) {
+    return no_handle;
+  }
+  if (seen.st_nlink > 1) {
+    // Its other names lead outside SFX, into a backup, say: they keep the
+    // old contents, and this name gets a file of its own, even where the
+    // file is read-only. Whatever another program puts at the name
+    // meanwhile is refused by O_EXCL, not followed.
+    if (unlink(name) != 0) return no_handle;
+    const int fd = ::open(name, fresh, 0666);
+    return fd >= 0 ? fd : no_handle;
+  }
+  int fd = posix::reopen(looked_at, O_WRONLY);
+  if (fd < 0 && errno == ENOENT) fd = open_by_name(name, seen);
+  if (fd < 0) return no_handle;
+  struct stat now;
+  const bool usable = lstat(name, &now) == 0 &&
+                      identity_of(now).same_as(identity_of(seen)) &&
+                      (seen.st_size == 0 || ftruncate(fd, 0) == 0);
+  if (!usable) {
+    ::close(fd);
+    return no_handle;
+  }
+  return fd;
+}
+
 }  // namespace
 
 namespace native {
@@ -48,42 +106,16 @@ native_handle create_for_writing(const char* name,
   // Where nothing stands at the name, as for every file of a first run, one
   // call makes a new plain file with this one name: it cannot be the archive
   // or lead anywhere else, so there is nothing to check.
-  constexpr int fresh =
-      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
   const int made = ::open(name, fresh, 0666);
   if (made >= 0) return made;
   if (errno != EEXIST) return no_handle;
   // Something stands there. It is looked at without being opened for
   // writing, since opening a device or a FIFO can do something of its own.
-  struct stat seen;
-  if (lstat(name, &seen) != 0 || !S_ISREG(seen.st_mode) ||
-      may_be_the_archive(identity_of(seen), archive)) {
-    return no_handle;
-  }
-  if (seen.st_nlink > 1) {
-    // Its other names lead outside SFX, into a backup, say: they keep the
-    // old contents, and this name gets a file of its own, even where the
-    // file is read-only. Whatever another program puts at the name
-    // meanwhile is refused by O_EXCL, not followed.
-    if (unlink(name) != 0) return no_handle;
-    const int fd = ::open(name, fresh, 0666);
-    return fd >= 0 ? fd : no_handle;
-  }
-  // A file of one name is emptied in place, if it is still the file looked
-  // at. O_NONBLOCK keeps a FIFO put there meanwhile from waiting for a
-  // reader; on a regular file it changes nothing, so it is left set.
-  const int fd =
-      ::open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return no_handle;
-  struct stat info;
-  const bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                      identity_of(info).same_as(identity_of(seen)) &&
-                      (info.st_size == 0 || ftruncate(fd, 0) == 0);
-  if (!usable) {
-    ::close(fd);
-    return no_handle;
-  }
-  return fd;
+  const int looked_at = ::open(name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (looked_at < 0) return no_handle;
+  const native_handle file = replace(name, looked_at, archive);
+  ::close(looked_at);
+  return file;
 }
 
 bool truncate(native_handle file, std::uint64_t size) {

@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,13 +110,34 @@ TEST(run, without_an_archive_creates_nothing) {
   EXPECT_EQ(list_directory(game.path()), names{});
 }
 
-TEST(run, archive_that_is_a_directory_counts_as_missing) {
-  scratch_directory game;
-  ASSERT_EQ(mkdir((game / "sfx.res").c_str(), 0755), 0);
-  const run_result run = run_tool(game.path(), {});
-  EXPECT_EQ(run.output, console(missing));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(list_directory(game.path()), names{"sfx.res/"});
+// Only a regular file is an archive; a FIFO at the name never blocks the
+// run waiting for a writer.
+TEST(run, archive_that_is_not_a_regular_file_counts_as_missing) {
+  const struct {
+    const char* what;
+    mode_t type;
+  } rows[] = {
+      {"a directory", S_IFDIR},
+      {"a FIFO", S_IFIFO},
+  };
+  for (const auto& row : rows) {
+    if (setup.windows() && row.type == S_IFIFO) {
+      std::printf("[  SKIPPED ] %s: Windows has no FIFO at a name\n", row.what);
+      continue;
+    }
+    scratch_directory game;
+    const std::string name = game / "sfx.res";
+    ASSERT_EQ(row.type == S_IFDIR ? mkdir(name.c_str(), 0755)
+                                  : mkfifo(name.c_str(), 0644),
+              0)
+        << row.what;
+    const run_result run = run_tool(game.path(), {});
+    EXPECT_EQ(run.output, console(missing)) << row.what;
+    EXPECT_EQ(run.status, 1) << row.what;
+    EXPECT_EQ(list_directory(game.path()),
+              names{row.type == S_IFDIR ? "sfx.res/" : "sfx.res"})
+        << row.what;
+  }
 }
 
 TEST(run, empty_archive_makes_an_empty_sfx) {
@@ -771,6 +794,231 @@ TEST(run, read_only_sound_files_as_an_ordinary_user) {
       EXPECT_EQ(read_file(game / "backup/sound002.wav"), "RIFFold") << row.what;
     }
   }
+}
+
+// A tmpfs of `size` bytes mounted on `path`, unmounted when this goes.
+class tmpfs_mount {
+ public:
+  tmpfs_mount(const std::string& path, const char* size) : path_(path) {
+    mounted_ = geteuid() == 0 &&
+               std::system(("mount -t tmpfs -o size=" + std::string(size) +
+                            " quorvandelish-test '" + path + "' 2>/dev/null")
+                               .c_str()) == 0;
+  }
+  ~tmpfs_mount() {
+    if (mounted_) (void)!std::system(("umount '" + path_ + "'").c_str());
+  }
+  tmpfs_mount(const tmpfs_mount&) = delete;
+  tmpfs_mount& operator=(const tmpfs_mount&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// The 512-byte blocks a file takes up on its file system.
+long long blocks_of(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_blocks)
+                                        : -1;
+}
+
+// Fills the file system that holds `path` until no byte more fits.
+void fill_up(const std::string& path) {
+  const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  ASSERT_EQ(close(fd), 0);
+}
+
+// An archive with holes, as `cp --sparse=always` or a downloader that skips
+// runs of zeros leaves it, on a tmpfs: reading it must allocate nothing,
+// even where the tmpfs is full, and it is carved exactly. A hole that
+// blocks reserved past the end hide still makes a mapped page fault; that
+// fault is the file system's, not a cut.
+TEST(run, sparse_archive_on_tmpfs_is_carved_and_keeps_its_space) {
+  if (setup.windows()) GTEST_SKIP() << "tmpfs holes are the Linux build's";
+  const std::string front = with_nuls("hdrRIFFfirst\0\r\n\x1a") +
+                            std::string(5000, 'a') + "RIFFsecond";
+  const std::string back = with_nuls("RIFFafter-the-hole\0\x1a");
+  const off_t hole_end = 3 << 20;
+  std::string archive = front;
+  archive.resize(static_cast<std::size_t>(hole_end), '\0');
+  archive += back;
+  const struct {
+    const char* what;
+    bool full;
+    bool reserve_past_end;
+  } rows[] = {
+      {"with room", false, false},
+      {"on a full tmpfs", true, false},
+      {"on a full tmpfs, its hole hidden by blocks reserved past the end",
+       true, true},
+  };
+  for (const auto& row : rows) {
+    scratch_directory game;
+    scratch_directory sounds;
+    tmpfs_mount tmpfs(game.path(), "8m");
+    if (!tmpfs.mounted()) {
+      GTEST_SKIP() << "needs root, to mount a tmpfs";
+    }
+    const std::string name = game / "sfx.res";
+    const int fd = open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, front.data(), front.size(), 0),
+              static_cast<ssize_t>(front.size()));
+    ASSERT_EQ(pwrite(fd, back.data(), back.size(), hole_end),
+              static_cast<ssize_t>(back.size()));
+    if (row.reserve_past_end) {
+      ASSERT_EQ(fallocate(fd, FALLOC_FL_KEEP_SIZE, hole_end + 4096, 4 << 20),
+                0);
+    }
+    ASSERT_EQ(close(fd), 0);
+    if (row.full) fill_up(game / "filler");
+    // The sounds go elsewhere, so that a full tmpfs holds only the archive.
+    ASSERT_EQ(symlink(sounds.path().c_str(), (game / "SFX").c_str()), 0);
+    const long long blocks = blocks_of(name);
+    const run_result run = run_tool(game.path(), {});
+    EXPECT_EQ(run.output, completed_run()) << row.what;
+    EXPECT_EQ(run.status, 0) << row.what;
+    EXPECT_EQ(blocks_of(name), blocks) << row.what << ": the carve took space";
+    expect_carved(game, archive);
+  }
+}
+
+// A file server (Samba, NFS) holds its clients' files under a lease. The
+// tool waits, as any reader does, until the holder gives the file back, and
+// carves it; the kernel bounds the wait by its lease-break time.
+TEST(run, archive_under_a_lease_is_waited_for) {
+  if (setup.windows()) GTEST_SKIP() << "leases are the Linux kernel's";
+  scratch_directory game;
+  const std::string archive = "hdrRIFFleasedRIFFsounds";
+  write_file(game / "sfx.res", archive);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // Takes a write lease, says so, and gives the file back a second after
+    // the lease is broken; exits 3 if it never is.
+    sigset_t io;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    sigprocmask(SIG_BLOCK, &io, nullptr);
+    const int fd = open((game / "sfx.res").c_str(), O_RDWR);
+    const bool leased = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+    (void)!write(ready[1], leased ? "y" : "n", 1);
+    if (!leased) _exit(2);
+    const timespec limit{30, 0};
+    if (sigtimedwait(&io, nullptr, &limit) != SIGIO) _exit(3);
+    sleep(1);
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    _exit(0);
+  }
+  close(ready[1]);
+  char leased = 'n';
+  ASSERT_EQ(read(ready[0], &leased, 1), 1);
+  close(ready[0]);
+  const run_result run = leased == 'y' ? run_tool(game.path(), {}) : run_result{};
+  int status = 0;
+  kill(holder, SIGIO);  // where the tool never broke the lease
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  if (leased != 'y') GTEST_SKIP() << "this file system takes no lease";
+  EXPECT_EQ(run.output, completed_run());
+  EXPECT_EQ(run.status, 0);
+  expect_carved(game, archive);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the tool never asked for the file";
+}
+
+// A game folder that may be searched but not listed: the name the games
+// ship, SFX.RES, is still found by name; other letter cases need a folder
+// that may be listed.
+TEST(run, archive_in_a_folder_that_cannot_be_listed) {
+  std::string why;
+  if (setup.windows()) {
+    GTEST_SKIP() << "Wine's prefix belongs to the user who made it";
+  }
+  if (!can_run_as_ordinary_user(why)) GTEST_SKIP() << why;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the folder away";
+  const struct {
+    const char* name;
+    bool found;
+  } rows[] = {
+      {"sfx.res", true},
+      {"SFX.RES", true},
+      {"Sfx.Res", false},
+  };
+  for (const auto& row : rows) {
+    scratch_directory game;
+    write_file(game / row.name, std::string("RIFF") + row.name);
+    write_file(game / "quorvandelish", read_file(setup.tool));
+    ASSERT_EQ(chmod((game / row.name).c_str(), 0644), 0);
+    ASSERT_EQ(chmod((game / "quorvandelish").c_str(), 0755), 0);
+    constexpr uid_t nobody = 65534;
+    ASSERT_EQ(chown(game.path().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(game.path().c_str(), 0311), 0);
+    run_options options;
+    options.ordinary_user = true;
+    const std::string built = setup.tool;
+    setup.tool = game / "quorvandelish";
+    const run_result run = run_tool(game.path(), options);
+    setup.tool = built;
+    ASSERT_EQ(chmod(game.path().c_str(), 0755), 0);
+    EXPECT_EQ(run.output, row.found ? completed_run() : console(missing))
+        << row.name;
+    EXPECT_EQ(run.status, row.found ? 0 : 1) << row.name;
+    if (row.found) {
+      EXPECT_EQ(read_file(game / "SFX/sound001.wav"),
+                std::string("RIFF") + row.name);
+    } else {
+      EXPECT_EQ(list_directory(game.path()),
+                (names{row.name, "quorvandelish"}));
+    }
+  }
+}
+
+// Another program swaps a FIFO in at a sound's name between the tool's look
+// at it and its open, with a reader waiting on the FIFO, so that an open
+// for writing would succeed. The FIFO is never opened for writing; the run
+// stops there as for a file that cannot be created, and the file that was
+// looked at keeps what it held.
+TEST(run, name_swapped_after_the_look_is_never_opened_for_writing) {
+  if (setup.windows() || setup.interposer.empty()) {
+    GTEST_SKIP() << "the swap is played inside the Linux build only";
+  }
+  scratch_directory game;
+  write_file(game / "sfx.res", "RIFFaRIFFbRIFFc");
+  ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
+  write_file(game / "SFX/sound002.wav", "RIFFold");
+  const std::string fifo = game / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  run_options options;
+  options.env = {"LD_PRELOAD=" + setup.interposer,
+                 "INTERPOSE_ACTION=swap-after-look",
+                 "INTERPOSE_SWAP_NAME=sound002.wav",
+                 "INTERPOSE_SWAP_WITH=" + fifo,
+                 "INTERPOSE_OPEN_LOG=" + game / "opens.log",
+                 "ASAN_OPTIONS=verify_asan_link_order=0"};
+  const run_result run = run_tool(game.path(), options);
+  char got[16];
+  const ssize_t through_fifo = read(reader, got, sizeof got);
+  close(reader);
+  EXPECT_EQ(run.output, failed_scan(destination));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFaRIFF");
+  EXPECT_EQ(read_file(game / "SFX/sound002.wav.moved"), "RIFFold");
+  struct stat info;
+  ASSERT_EQ(lstat((game / "SFX/sound002.wav").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the swap did not happen";
+  EXPECT_LE(through_fifo, 0) << "bytes were written into the FIFO";
+  struct stat log;
+  EXPECT_NE(stat((game / "opens.log").c_str(), &log), 0)
+      << "opened for writing: " << read_file(game / "opens.log");
 }
 
 std::string absolute(const std::string& path) {

@@ -11,10 +11,15 @@
 //                           its end first (a copy still in progress)
 //     grow-and-cut-on-read  the same, then cut it back to its old size
 //                           once the read is done
+//     swap-after-look       right after the tool first looks at the name
+//                           INTERPOSE_SWAP_NAME (an lstat of it, or an
+//                           O_PATH open), move what stands there to NAME.moved
+//                           and rename INTERPOSE_SWAP_WITH to that name
 //   INTERPOSE_OPEN_LOG=PATH every open for writing that could open
-//                           something other than a regular file (it stands
-//                           at the name, and O_EXCL is not set) is logged
-//                           there, a name a line
+//                           something other than a regular file (one
+//                           stands at the name, and O_EXCL is not set), or
+//                           that did open one, is logged there, a name a
+//                           line
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -73,14 +78,9 @@ void grow_archive() {
   close(fd);
 }
 
-void log_open(const char* path, int flags) {
+void log_line(const char* path) {
   const char* log = setting("INTERPOSE_OPEN_LOG");
-  struct stat info;
-  if (log == nullptr || (flags & (O_WRONLY | O_RDWR)) == 0 ||
-      (flags & O_EXCL) != 0 || lstat(path, &info) != 0 ||
-      S_ISREG(info.st_mode)) {
-    return;
-  }
+  if (log == nullptr) return;
   const int fd = real<int(const char*, int, ...)>("open")(
       log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
@@ -89,10 +89,42 @@ void log_open(const char* path, int flags) {
   close(fd);
 }
 
-// Logs the open, then makes it through the next `name` in line.
+// A name that is a link is left out: an open that does not follow it fails,
+// and one that does (/proc/self/fd/N) is judged by what it opened.
+void log_open(const char* path, int flags, int opened) {
+  if ((flags & (O_WRONLY | O_RDWR)) == 0) return;
+  struct stat info;
+  static auto look = real<int(const char*, struct stat*)>("lstat");
+  if ((flags & O_EXCL) == 0 && look(path, &info) == 0 &&
+      !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+    log_line(path);
+  } else if (opened >= 0 && fstat(opened, &info) == 0 &&
+             !S_ISREG(info.st_mode)) {
+    log_line(path);
+  }
+}
+
+// Another program swaps a FIFO in at the name the tool has just looked at.
+void swap_if_looked_at(const char* path) {
+  const char* name = setting("INTERPOSE_SWAP_NAME");
+  if (done || !action_is("swap-after-look") || name == nullptr ||
+      std::strcmp(path, name) != 0) {
+    return;
+  }
+  done = true;
+  const std::string moved = std::string(name) + ".moved";
+  if (rename(name, moved.c_str()) != 0 ||
+      rename(setting("INTERPOSE_SWAP_WITH"), name) != 0) {
+    std::abort();
+  }
+}
+
+// Makes the open through the next `name` in line, and logs it.
 int logged_open(const char* name, const char* path, int flags, mode_t mode) {
-  log_open(path, flags);
-  return real<int(const char*, int, ...)>(name)(path, flags, mode);
+  const int fd = real<int(const char*, int, ...)>(name)(path, flags, mode);
+  log_open(path, flags, fd);
+  if ((flags & O_PATH) != 0) swap_if_looked_at(path);
+  return fd;
 }
 
 mode_t mode_of(int flags, va_list arguments) {
@@ -138,6 +170,20 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
 ssize_t __read_chk(int fd, void* buffer, std::size_t size, std::size_t room) {
   if (size > room) std::abort();
   return read(fd, buffer, size);
+}
+
+int lstat(const char* path, struct stat* info) {
+  static auto next = real<int(const char*, struct stat*)>("lstat");
+  const int result = next(path, info);
+  swap_if_looked_at(path);
+  return result;
+}
+
+int lstat64(const char* path, struct stat64* info) {
+  static auto next = real<int(const char*, struct stat64*)>("lstat64");
+  const int result = next(path, info);
+  swap_if_looked_at(path);
+  return result;
 }
 
 int open(const char* path, int flags, ...) {
