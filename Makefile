@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # The Windows leg runs where the cross compiler and Wine are installed; the
 # Windows release needs only the cross compiler.
-HAVE_CROSS := $(shell command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 && \
+HAVE_CROSS := $(shell command -v i686-w64-mingw32-g++-win32 >/dev/null 2>&1 && \
                       echo yes)
 HAVE_WIN32 := $(if $(HAVE_CROSS),$(shell command -v wine >/dev/null 2>&1 && \
                                          echo yes))
@@ -63,7 +63,7 @@ test:
 # ctest's names for the tests of each leg; those of the legs not chosen are
 # left out.
 leg_tests_tests := unit_tests e2e_native make_test_legs
-leg_tests_win32 := e2e_win32
+leg_tests_win32 := e2e_win32 e2e_win32_xp
 leg_tests_console := console
 leg_tests_release := release
 not_chosen := $(foreach leg,tests win32 console release,\
@@ -82,7 +82,7 @@ endif
 else
 test-legs: all
 ifneq ($(WANT_WIN32),)
-	@echo "Skipping the Windows leg: i686-w64-mingw32-g++-posix or wine is not installed."
+	@echo "Skipping the Windows leg: i686-w64-mingw32-g++-win32 or wine is not installed."
 endif
 	ctest --test-dir $(BUILD) --output-on-failure $(CTEST_EXCLUDE)
 endif
@@ -117,7 +117,7 @@ ifeq ($(HAVE_CROSS),yes)
 	  -DQUORVANDELISH_TESTS=OFF -DQUORVANDELISH_DIST_DIR=$(abspath $(DIST))
 	cmake --build $(DIST)/win32 -j $(JOBS) --target dist
 else
-	@echo "Skipping the Windows release: i686-w64-mingw32-g++-posix is not installed."
+	@echo "Skipping the Windows release: i686-w64-mingw32-g++-win32 is not installed."
 endif
 	cmake -S . -B $(DIST)/linux -DCMAKE_BUILD_TYPE=Release \
 	  -DQUORVANDELISH_TESTS=OFF -DQUORVANDELISH_DIST_DIR=$(abspath $(DIST))

@@ -60,20 +60,13 @@ std::ptrdiff_t read(native_handle file, std::size_t size,
   return static_cast<std::ptrdiff_t>(got);
 }
 
-// Two light calls: GetFileInformationByHandle would also ask the volume for
-// its serial number, which is not needed here and costs far more.
+// GetFileInformationByHandle, which Windows XP has, tells both at once.
 bool file_stamp(native_handle file, std::uint64_t& size,
                 std::int64_t& modified) {
-  LARGE_INTEGER end;
-  FILE_BASIC_INFO basic{};
-  if (file == no_handle || !GetFileSizeEx(to_handle(file), &end) ||
-      !GetFileInformationByHandleEx(to_handle(file), FileBasicInfo, &basic,
-                                    sizeof basic)) {
-    return false;
-  }
-  size = static_cast<std::uint64_t>(end.QuadPart);
-  modified = basic.LastWriteTime.QuadPart;
-  return true;
+  const file_identity now = identify(file);
+  size = now.size;
+  modified = now.modified;
+  return now.known;
 }
 
 }  // namespace native

@@ -40,6 +40,20 @@ bool plain_output(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// The reparse tag of the reparse point at `name`, as the directory lists
+// it: Windows XP has no call that asks a handle for it.
+bool reparse_tag_of(const char* name, std::uint32_t& tag) {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA(name, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return false;
+  }
+  tag = found.dwReserved0;
+  return true;
+}
+
 }  // namespace
 
 namespace native {
@@ -73,10 +87,8 @@ native_handle create_for_writing(const char* name,
   BY_HANDLE_FILE_INFORMATION info;
   bool usable = plain_output(file, info);
   if (usable && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    usable = GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag,
-                                          sizeof tag) != 0 &&
-             !reparse_tag_leads_elsewhere(tag.ReparseTag);
+    std::uint32_t tag = 0;
+    usable = reparse_tag_of(name, tag) && !reparse_tag_leads_elsewhere(tag);
     CloseHandle(file);
     if (!usable) return no_handle;
     // A cloud placeholder, a deduplicated or a system-compressed file: the

@@ -9,9 +9,9 @@ set -euo pipefail
 declare -A leg_packages=(
   [build]="build-essential cmake"
   [tests]="googletest libgtest-dev bindfs fuse3"
-  [win32]="g++-mingw-w64-i686-posix wine wine32:i386"
+  [win32]="g++-mingw-w64-i686-win32 wine wine32:i386"
   [console]="xvfb xdotool tmux imagemagick"
-  [release]="dpkg-dev mandoc lintian devscripts"
+  [release]="dpkg-dev mandoc lintian devscripts groff zip"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="hyperfine time foremost"
 )

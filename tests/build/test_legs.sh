@@ -51,7 +51,7 @@ check() {
       *) fail "TEST_LEGS=\"$legs\": $test is not run (runs: $got)"; return ;;
     esac
   done
-  for test in e2e_win32 console release; do
+  for test in e2e_win32 e2e_win32_xp console release; do
     case " $wanted " in *" $test "*) continue ;; esac
     case " $got " in
       *" $test "*) fail "TEST_LEGS=\"$legs\": $test runs too"; return ;;
