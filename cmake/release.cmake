@@ -3,6 +3,13 @@
 #
 #   cmake -DCPACK=... -DCONFIG=.../CPackConfig.cmake -DPACKAGES=...
 #         -DOUT=... -DEPOCH=... -P release.cmake
+#
+# The bytes must not depend on who builds: CPack runs with umask 022, so
+# every folder it makes is 0755, and the tarball and the zip, whose members
+# this CPack stores with the builder's own uid, are packed again from what
+# CPack put in them, in CPack's order, owned 0/0 with no names, folders and
+# programs 0755, other files 0644. The .deb is CPack's own: it already
+# gives every member to root.
 cmake_minimum_required(VERSION 3.18)
 
 foreach(required CPACK CONFIG PACKAGES OUT EPOCH)
@@ -11,15 +18,95 @@ foreach(required CPACK CONFIG PACKAGES OUT EPOCH)
   endif()
 endforeach()
 
-# CPack stamps every member with SOURCE_DATE_EPOCH and gives it to root.
+# CPack stamps every member with SOURCE_DATE_EPOCH.
 file(REMOVE_RECURSE "${PACKAGES}")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${EPOCH} LC_ALL=C
-          ${CPACK} --config "${CONFIG}" -B "${PACKAGES}"
+          sh -c "umask 022 && exec \"$0\" \"$@\"" ${CPACK} --config "${CONFIG}"
+          -B "${PACKAGES}"
   RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "cpack failed")
 endif()
+
+# Unpacks `archive` into a fresh folder and gives back its members in
+# CPack's order, with the one top folder first.
+function(unpack archive into members_out)
+  file(REMOVE_RECURSE "${into}")
+  file(MAKE_DIRECTORY "${into}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${archive}"
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot list ${archive}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${archive}"
+                  WORKING_DIRECTORY "${into}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot unpack ${archive}")
+  endif()
+  string(REGEX REPLACE "\n$" "" listing "${listing}")
+  string(REPLACE "\n" ";" members "${listing}")
+  list(FILTER members EXCLUDE REGEX "/$")
+  list(GET members 0 first)
+  string(REGEX REPLACE "/.*" "/" top "${first}")
+  set(${members_out} "${top};${members}" PARENT_SCOPE)
+endfunction()
+
+function(pack_again archive)
+  get_filename_component(name "${archive}" NAME)
+  set(staged "${PACKAGES}/again/${name}")
+  unpack("${archive}" "${staged}" members)
+  file(REMOVE "${archive}")
+  if(name MATCHES "\\.tar\\.gz$")
+    # GNU tar sets owner and mode as asked, whatever the files' own.
+    find_program(TAR tar)
+    find_program(GZIP gzip)
+    execute_process(
+      COMMAND ${TAR} --create --format=ustar --no-recursion --owner=0
+              --group=0 --numeric-owner --mode=u=rwX,go=rX
+              --mtime=@${EPOCH} --file=- ${members}
+      COMMAND ${GZIP} -9 -n
+      WORKING_DIRECTORY "${staged}" OUTPUT_FILE "${archive}"
+      RESULT_VARIABLE failed)
+  else()
+    # Info-ZIP's zip -X stores no owner and no Unix times; the times it does
+    # store are the files' own, in local time.
+    find_program(ZIP zip)
+    if(NOT ZIP)
+      message(FATAL_ERROR "The zip is packed with Info-ZIP's zip: install "
+                          "it (on Debian: apt-get install zip)")
+    endif()
+    foreach(member IN LISTS members)
+      if(IS_DIRECTORY "${staged}/${member}")
+        set(mode 755)
+      else()
+        execute_process(COMMAND test -x "${staged}/${member}"
+                        RESULT_VARIABLE not_program)
+        if(not_program)
+          set(mode 644)
+        else()
+          set(mode 755)
+        endif()
+      endif()
+      execute_process(COMMAND chmod ${mode} "${staged}/${member}")
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0
+                              touch -h -d @${EPOCH} "${staged}/${member}")
+    endforeach()
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0 ${ZIP} -X -9 -q "${archive}"
+              ${members}
+      WORKING_DIRECTORY "${staged}" RESULT_VARIABLE failed)
+  endif()
+  if(failed)
+    message(FATAL_ERROR "cannot pack ${archive} again")
+  endif()
+endfunction()
+
+file(GLOB archives "${PACKAGES}/*.zip" "${PACKAGES}/*.tar.gz")
+foreach(archive IN LISTS archives)
+  pack_again("${archive}")
+endforeach()
+
 file(GLOB made "${PACKAGES}/*.zip" "${PACKAGES}/*.tar.gz" "${PACKAGES}/*.deb")
 file(MAKE_DIRECTORY "${OUT}")
 foreach(file IN LISTS made)

@@ -132,6 +132,46 @@ foreach(name IN LISTS first)
   expect_equal("${differs}" 0 "${name} is the same byte for byte when rebuilt")
 endforeach()
 
+# A third build by an ordinary user with umask 077, from a copy of the tree
+# that it owns, in a folder of its own: neither who builds nor the umask
+# may reach the files. Only root can be another user.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(uid STREQUAL "0")
+  execute_process(COMMAND mktemp -d /tmp/quorvandelish-release-XXXXXX
+                  OUTPUT_VARIABLE other OUTPUT_STRIP_TRAILING_WHITESPACE)
+  file(MAKE_DIRECTORY "${other}/src")
+  # The tracked and untracked files of the tree and its history (for the
+  # last commit's time), not the builds in it.
+  execute_process(
+    COMMAND git -C "${SOURCE_DIR}" ls-files -z --cached --others
+            --exclude-standard
+    COMMAND tar -C "${SOURCE_DIR}" --null -T - -cf -
+    COMMAND tar -C "${other}/src" -xf -
+    RESULT_VARIABLE failed)
+  execute_process(COMMAND cp -a "${SOURCE_DIR}/.git" "${other}/src/.git")
+  execute_process(COMMAND chown -R 65534:65534 "${other}")
+  execute_process(
+    COMMAND setpriv --reuid=65534 --regid=65534 --clear-groups
+            ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
+            --unset=MAKELEVEL "HOME=${other}"
+            sh -c "umask 077 && exec make -C \"$0/src\" dist \"DIST=$0/dist\"" "${other}"
+    OUTPUT_FILE "${WORK}/other-user.log" ERROR_FILE "${WORK}/other-user.log"
+    RESULT_VARIABLE failed)
+  expect_equal("${failed}" 0 "make dist as the user nobody with umask 077")
+  release_files("${other}/dist" by_other)
+  expect_equal("${by_other}" "${first}" "the other user's build made the same files")
+  foreach(name IN LISTS first)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+                            "${WORK}/dist/${name}" "${other}/dist/${name}"
+                    RESULT_VARIABLE differs)
+    expect_equal("${differs}" 0
+                 "${name} is the same byte for byte built by nobody with umask 077")
+  endforeach()
+  file(REMOVE_RECURSE "${other}")
+else()
+  message(STATUS "skipped: a build as another user (the check does not run as root)")
+endif()
+
 execute_process(COMMAND sha256sum -c SHA256SUMS WORKING_DIRECTORY "${WORK}/dist"
                 OUTPUT_VARIABLE checked RESULT_VARIABLE failed)
 expect_equal("${failed}" 0 "sha256sum -c SHA256SUMS verifies")
@@ -216,10 +256,21 @@ set(name "quorvandelish-${VERSION}")
 set(tarball "${WORK}/dist/${name}-${LINUX_NAME}.tar.gz")
 set(folder "${name}-${LINUX_NAME}")
 members("${tarball}" names)
-list(REMOVE_ITEM names "${folder}/")
 expect_equal("${names}"
-             "${folder}/README.txt;${folder}/quorvandelish.1;${folder}/quorvandelish"
-             "${folder}.tar.gz holds one folder with README.txt, the manual page and the program, in that order")
+             "${folder}/;${folder}/COPYRIGHT;${folder}/README.txt;${folder}/quorvandelish.1;${folder}/quorvandelish"
+             "${folder}.tar.gz holds one folder with COPYRIGHT, README.txt, the manual page and the program, in that order")
+# Owned 0/0 with no names, folders and programs 0755, other files 0644.
+execute_process(COMMAND tar -tvzf "${tarball}" OUTPUT_VARIABLE listing)
+string(REGEX REPLACE "\n$" "" listing "${listing}")
+string(REPLACE "\n" ";" listing "${listing}")
+set(owned TRUE)
+foreach(line IN LISTS listing)
+  if(NOT line MATCHES "^(drwxr-xr-x 0/0 .*/|-rwxr-xr-x 0/0 .*/quorvandelish|-rw-r--r-- 0/0 .*[^/])$")
+    message(STATUS "not as it should be: ${line}")
+    set(owned FALSE)
+  endif()
+endforeach()
+report(owned "the tarball's members are owned 0/0, with no names, at fixed modes")
 file(REMOVE_RECURSE "${WORK}/linux")
 file(MAKE_DIRECTORY "${WORK}/linux")
 file(WRITE "${WORK}/linux/README.txt" "the user's own\n")
@@ -251,19 +302,51 @@ function(expect_no_paths program)
 endfunction()
 expect_no_paths("${WORK}/linux/${folder}/quorvandelish")
 
-# Hardened as Debian hardens its programs.
-find_program(HARDENING_CHECK hardening-check)
-if(HARDENING_CHECK)
-  # Not branch protection: Debian 12's C start-up files carry no CET mark,
-  # so no program linked there can have one.
-  execute_process(COMMAND ${HARDENING_CHECK} --nocfprotection
-                          "${WORK}/linux/${folder}/quorvandelish"
-                  OUTPUT_VARIABLE checked ERROR_VARIABLE checked
-                  RESULT_VARIABLE failed)
-  message(STATUS "hardening-check:\n${checked}")
-  expect_equal("${failed}" 0 "hardening-check passes on the Linux program")
+# The tarball's program is static-pie: no interpreter, no shared library,
+# and the hardening of the dynamic one (read from the program as the
+# release build made it, before it was stripped).
+set(static "${WORK}/linux/${folder}/quorvandelish")
+execute_process(COMMAND readelf -h -l -d "${static}" OUTPUT_VARIABLE elf)
+string(REGEX MATCH "Type: +DYN" position_independent "${elf}")
+report(position_independent "the tarball's program is position-independent")
+string(FIND "${elf}" "INTERP" interpreter)
+expect_equal("${interpreter}" -1 "the tarball's program has no interpreter")
+string(FIND "${elf}" "(NEEDED)" needed)
+expect_equal("${needed}" -1 "the tarball's program needs no shared library")
+string(REGEX MATCH "GNU_RELRO" relro "${elf}")
+report(relro "the tarball's program has read-only relocations")
+string(REGEX MATCH "\\(FLAGS\\)[^\n]*BIND_NOW" bind_now "${elf}")
+report(bind_now "the tarball's program binds at start")
+execute_process(COMMAND nm "${WORK}/dist/linux/static/quorvandelish"
+                OUTPUT_VARIABLE symbols)
+string(REGEX MATCH " __stack_chk_fail\n" stack_protector "${symbols}")
+report(stack_protector "the tarball's program has the stack protector")
+string(REGEX MATCH " __[a-z]+_chk\n" fortified "${symbols}")
+report(fortified "the tarball's program has fortified calls")
+
+# It runs in an empty root: a folder that holds only the program and an
+# archive, with no C library, no locale and no /proc.
+if(uid STREQUAL "0")
+  set(root "${WORK}/empty-root")
+  file(REMOVE_RECURSE "${root}")
+  file(MAKE_DIRECTORY "${root}")
+  file(COPY "${static}" DESTINATION "${root}")
+  file(WRITE "${root}/sfx.res" "junkRIFFabc\nRIFFdef\r\n")
+  execute_process(COMMAND chroot "${root}" /quorvandelish
+                  OUTPUT_FILE "${WORK}/console-chroot.txt"
+                  RESULT_VARIABLE status)
+  expect_equal("${status}" 0 "in an empty root: exit status 0")
+  read_hex("${root}/SFX/sound001.wav" first)
+  read_hex("${root}/SFX/sound002.wav" second)
+  hex_of("RIFFabc\nRIFF" expected_first)
+  hex_of("RIFFdef\r\n" expected_second)
+  expect_equal("${first}:${second}" "${expected_first}:${expected_second}"
+               "in an empty root: both sounds are exact")
+  file(GLOB made RELATIVE "${root}" "${root}/*" "${root}/SFX/*")
+  expect_equal("${made}" "SFX;SFX/sound001.wav;SFX/sound002.wav;quorvandelish;sfx.res"
+               "in an empty root: nothing else is made")
 else()
-  report(FALSE "hardening-check (devscripts) is installed, to check the program")
+  message(STATUS "skipped: the run in an empty root (chroot needs root)")
 endif()
 
 # The manual page renders without a warning.
@@ -327,10 +410,14 @@ if(debs AND DPKG_DEB)
   foreach(path "-rwxr-xr-x root/root .* ./usr/bin/quorvandelish\n"
                "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/README.txt\n"
                "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/changelog.gz\n"
-               "-rw-r--r-- root/root .* ./usr/share/man/man1/quorvandelish.1.gz\n")
+               "-rw-r--r-- root/root .* ./usr/share/man/man1/quorvandelish.1.gz\n"
+               "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/copyright\n")
     string(REGEX MATCH "${path}" found "${listing}")
     report(found "the .deb installs ${path}")
   endforeach()
+  string(REGEX MATCHALL "\nd[^\n]*" folders "\n${listing}")
+  list(FILTER folders EXCLUDE REGEX "^\ndrwxr-xr-x root/root ")
+  expect_equal("${folders}" "" "every folder in the .deb is drwxr-xr-x root/root")
   file(REMOVE_RECURSE "${WORK}/deb")
   execute_process(COMMAND ${DPKG_DEB} -x "${deb}" "${WORK}/deb"
                   RESULT_VARIABLE failed)
@@ -355,16 +442,27 @@ if(debs AND DPKG_DEB)
                     OUTPUT_VARIABLE tags ERROR_VARIABLE lintian_errors
                     RESULT_VARIABLE lintian_status)
     message(STATUS "lintian:\n${tags}${lintian_errors}")
-    string(REGEX MATCHALL "[EWIX]: quorvandelish[^\n]*: [a-z0-9-]+" found "${tags}")
-    set(tag_names "")
-    foreach(line IN LISTS found)
-      string(REGEX REPLACE ".*: " "" tag "${line}")
-      list(APPEND tag_names "${tag}")
-    endforeach()
-    expect_equal("${tag_names}" "no-copyright-file"
-                 "lintian reports only no-copyright-file on the .deb")
+      string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" errors_or_warnings "${tags}")
+    expect_equal("${errors_or_warnings}" "" "lintian reports no E: or W: tag on the .deb")
   else()
     report(FALSE "lintian is installed, to check the .deb")
+  endif()
+  file(READ "${WORK}/deb/usr/share/doc/quorvandelish/copyright" copyright)
+  file(READ "${SOURCE_DIR}/dist/copyright" copyright_source)
+  expect_equal("${copyright}" "${copyright_source}" "the .deb's copyright file")
+  # Hardened as Debian hardens its programs.
+  find_program(HARDENING_CHECK hardening-check)
+  if(HARDENING_CHECK)
+    # Not branch protection: Debian 12's C start-up files carry no CET mark,
+    # so no program linked there can have one.
+    execute_process(COMMAND ${HARDENING_CHECK} --nocfprotection
+                            "${WORK}/deb/usr/bin/quorvandelish"
+                    OUTPUT_VARIABLE checked ERROR_VARIABLE checked
+                    RESULT_VARIABLE failed)
+    message(STATUS "hardening-check:\n${checked}")
+    expect_equal("${failed}" 0 "hardening-check passes on the .deb's program")
+  else()
+    report(FALSE "hardening-check (devscripts) is installed, to check the program")
   endif()
   carve_sample("${WORK}/deb/usr/bin/quorvandelish" "" "\n" deb)
 else()
@@ -394,9 +492,29 @@ carve_sample("${WORK}/prefix/bin/quorvandelish" "" "\n" installed)
 set(zip "${WORK}/dist/${name}-win32.zip")
 if(EXISTS "${zip}")
   members("${zip}" names)
-  expect_equal("${names}" "README.txt;quorvandelish.exe"
-               "${name}-win32.zip holds README.txt and quorvandelish.exe, in that order")
-  unpack("${zip}" "${WORK}/win32")
+  set(top "${name}-win32")
+  expect_equal("${names}" "${top}/;${top}/COPYRIGHT;${top}/README.txt;${top}/quorvandelish.exe"
+               "${name}-win32.zip holds one folder with COPYRIGHT, README.txt and quorvandelish.exe, in that order")
+  # No owner, no Unix times: nothing of the builder. Folders and programs
+  # 0755, other files 0644.
+  execute_process(COMMAND unzip -Z -v "${zip}" OUTPUT_VARIABLE details
+                  RESULT_VARIABLE failed)
+  string(REGEX MATCHALL "length of extra field: +[0-9]+" extras "${details}")
+  list(REMOVE_DUPLICATES extras)
+  string(REGEX REPLACE " +" " " extras "${extras}")
+  expect_equal("${failed}:${extras}" "0:length of extra field: 0"
+               "the zip's members carry no extra field (no owner, no Unix times)")
+  string(REGEX MATCHALL "Unix file attributes \\([0-7]+ octal\\)" modes "${details}")
+  string(REGEX REPLACE "[^;]*\\(([0-7]+) octal\\)" "\\1" modes "${modes}")
+  expect_equal("${modes}" "040755;100644;100644;100755"
+               "the zip's folder and program are 0755, its other files 0644")
+  unpack("${zip}" "${WORK}/win32-unpacked")
+  file(REMOVE_RECURSE "${WORK}/win32")
+  file(RENAME "${WORK}/win32-unpacked/${top}" "${WORK}/win32")
+  read_hex("${WORK}/win32/COPYRIGHT" windows_copyright)
+  string(REGEX REPLACE "(..)" "\\1 " spaced "${windows_copyright}")
+  string(REGEX MATCH "(^|[^d] |[^0]d )0a" bare_lf "${spaced}")
+  expect_equal("${bare_lf}" "" "the zip's COPYRIGHT has CRLF line ends")
   read_hex("${WORK}/win32/README.txt" windows_guide)
   # Every LF comes after a CR: spaced out a byte at a time, no "0a" may
   # follow anything but "0d".
@@ -429,6 +547,15 @@ if(EXISTS "${zip}")
   expect_equal("${machine}" "4c01" "quorvandelish.exe is for i386")
   expect_equal("${magic}" "0b01" "quorvandelish.exe is PE32, 32-bit")
   expect_equal("${subsystem}" "0300" "quorvandelish.exe is a console program")
+  string(SUBSTRING "${header}" 144 8 subsystem_version)
+  expect_equal("${subsystem_version}" "05000100"
+               "quorvandelish.exe's header names Windows XP (subsystem 5.1)")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DEXE=${exe}
+                          -P ${CMAKE_CURRENT_LIST_DIR}/windows_imports.cmake
+                  OUTPUT_VARIABLE imports ERROR_VARIABLE imports
+                  RESULT_VARIABLE failed)
+  message(STATUS "imports: ${imports}")
+  expect_equal("${failed}" 0 "quorvandelish.exe imports nothing that Windows XP lacks")
 
   file(READ "${exe}" bytes HEX)
   foreach(text "VS_VERSION_INFO" "ProductName" "Quorvandelish"
