@@ -23,6 +23,10 @@ export WINEPREFIX ?= $(abspath $(BUILD_WIN32))/wine-prefix
 export WINEDLLOVERRIDES ?= mscoree,mshtml=
 export WINEDEBUG ?= -all
 
+# CMake's own makefiles call make again; their "Entering directory" lines
+# say nothing a user needs.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all demo test test-legs bench win32 wine-ready test-sanitize fuzz dist install \
         clean
 
@@ -62,7 +66,7 @@ test:
 
 # ctest's names for the tests of each leg; those of the legs not chosen are
 # left out.
-leg_tests_tests := unit_tests e2e_native make_test_legs
+leg_tests_tests := unit_tests e2e_native make_test_legs docs
 leg_tests_win32 := e2e_win32 e2e_win32_xp
 leg_tests_console := console
 leg_tests_release := release

@@ -7,6 +7,9 @@ What is in this archive
   quorvandelish       the program
   README.txt          this guide
   quorvandelish.1     the manual page: man ./quorvandelish.1
+  COPYRIGHT           who holds the rights, and the terms
+
+The program runs on any 64-bit x86 Linux and needs no library.
 ]=])
 set(guide_check [=[
 With SHA256SUMS beside the download, type
@@ -19,6 +22,12 @@ set(guide_start [=[
 2. Open a terminal in the game folder and type:
        ./quorvandelish]=])
 set(guide_missing [=[
-      If SFX.RES is there, check that you may read it (ls -l SFX.RES).]=])
-set(guide_destination "")
+      To see it in any letter case, with who may read it, type
+          find . -maxdepth 1 -iname sfx.res -ls
+      and check that you may read it. In a folder that you may enter but
+      not list, only the names SFX.RES and sfx.res are found.]=])
+set(guide_destination [=[
+      It also happens when a sound file left from an earlier run is
+      read-only: make them writable (chmod u+w SFX/*.wav), then run it
+      again. (Run as root, it overwrites them.)]=])
 set(guide_windows "")

@@ -6,6 +6,9 @@ What is in this archive
 
   quorvandelish.exe   the program
   README.txt          this guide
+  COPYRIGHT           who holds the rights, and the terms
+
+The program runs on Windows XP SP3 or later, 32-bit or 64-bit.
 ]=])
 set(guide_check [=[
 Open a console in the download folder and type

@@ -363,8 +363,8 @@ if(MANDOC)
   string(ASCII 8 backspace)
   string(REGEX REPLACE ".${backspace}" "" page "${page}")
   string(REGEX REPLACE " +" " " page "${page}")
-  foreach(section NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" DIAGNOSTICS
-                  EXAMPLE "SEE ALSO")
+  foreach(section NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS FILES
+                  EXAMPLES "SEE ALSO")
     expect_text("${page}" "\n${section}\n"
                 "the manual page has a ${section} section")
   endforeach()
@@ -377,6 +377,14 @@ if(MANDOC)
 else()
   report(FALSE "mandoc is installed, to lint the manual page")
 endif()
+# Every groff device, LANG=C, and the widths readers use.
+execute_process(COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_manual.sh
+                        "${WORK}/linux/${folder}/quorvandelish.1"
+                OUTPUT_VARIABLE shown ERROR_VARIABLE shown
+                RESULT_VARIABLE failed)
+message(STATUS "the manual page as readers see it:\n${shown}")
+expect_equal("${failed}" 0
+             "the manual page renders on every device, with no literal split")
 
 # The .deb: its fields, its files, and the program it installs.
 file(GLOB debs "${WORK}/dist/*.deb")
