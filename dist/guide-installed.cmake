@@ -27,13 +27,5 @@ set(guide_start [=[
 
 2. Type:
        quorvandelish]=])
-set(guide_missing [=[
-      To see it in any letter case, with who may read it, type
-          find . -maxdepth 1 -iname sfx.res -ls
-      and check that you may read it. In a folder that you may enter but
-      not list, only the names SFX.RES and sfx.res are found.]=])
-set(guide_destination [=[
-      It also happens when a sound file left from an earlier run is
-      read-only: make them writable (chmod u+w SFX/*.wav), then run it
-      again. (Run as root, it overwrites them.)]=])
+include(${CMAKE_CURRENT_LIST_DIR}/guide-linux.cmake)
 set(guide_windows "")

@@ -1,0 +1,11 @@
+# The parts that the Linux guides, the tarball's and the installed one,
+# share (see README.txt.in).
+set(guide_missing [=[
+      To see it in any letter case, with who may read it, type
+          find . -maxdepth 1 -iname sfx.res -ls
+      and check that you may read it. In a folder that you may enter but
+      not list, only the names SFX.RES and sfx.res are found.]=])
+set(guide_destination [=[
+      It also happens when the sound files left from an earlier run are
+      read-only: make them writable (chmod u+w SFX/*.wav), then run it
+      again. (Run as root, it overwrites them.)]=])
