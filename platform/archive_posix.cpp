@@ -109,10 +109,6 @@ open_result open_regular(const char* name, int& fd) {
   return open_result::failed;
 }
 
-// The exact name first, then its upper-case form, the name the games ship
-// and the first of all its letter cases in byte order: both are opened by
-// name, so a folder that may be searched but not listed still finds them.
-// Only then is the folder listed for the other cases.
 std::string upper_case(const char* name) {
   std::string upper(name);
   for (char& c : upper) {
@@ -151,17 +147,17 @@ void on_bus_error(int, siginfo_t* info, void*) {
   const std::size_t length = window_length.load();
   if (address >= start && address < start + length) {
     const std::uintptr_t page = address - (address - start) % page_size;
-    void* own = mmap(reinterpret_cast<void*>(page), page_size,
-                     PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    void* own =
+        mmap(reinterpret_cast<void*>(page), page_size, PROT_READ | PROT_WRITE,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (own != MAP_FAILED) {
       const std::size_t wanted = std::min(page_size, start + length - page);
       auto* into = static_cast<unsigned char*>(own);
       std::uint64_t from = window_file_offset.load() + (page - start);
       std::size_t got = 0;
       while (got < wanted) {
-        const ssize_t part = pread(window_file.load(), into + got,
-                                   wanted - got, static_cast<off_t>(from));
+        const ssize_t part = pread(window_file.load(), into + got, wanted - got,
+                                   static_cast<off_t>(from));
         if (part < 0 && errno == EINTR) continue;
         if (part <= 0) break;
         got += static_cast<std::size_t>(part);
@@ -194,6 +190,10 @@ bool catch_bus_errors() {
 
 namespace native {
 
+// The exact name first, then its upper-case form, the name the games ship
+// and the first of all its letter cases in byte order: both are opened by
+// name, so a folder that may be searched but not listed still finds them.
+// Only then is the folder listed for the other cases.
 native_handle open_for_reading(const char* name) {
   int fd = -1;
   open_result result = open_regular(name, fd);

@@ -60,13 +60,21 @@ std::ptrdiff_t read(native_handle file, std::size_t size,
   return static_cast<std::ptrdiff_t>(got);
 }
 
-// GetFileInformationByHandle, which Windows XP has, tells both at once.
+// Two light calls, both in Windows XP: GetFileInformationByHandle would
+// also ask the volume for its serial number, which is not needed here and
+// costs far more, and this is asked after every write.
 bool file_stamp(native_handle file, std::uint64_t& size,
                 std::int64_t& modified) {
-  const file_identity now = identify(file);
-  size = now.size;
-  modified = now.modified;
-  return now.known;
+  LARGE_INTEGER end;
+  FILETIME written;
+  if (file == no_handle || !GetFileSizeEx(to_handle(file), &end) ||
+      !GetFileTime(to_handle(file), nullptr, nullptr, &written)) {
+    return false;
+  }
+  size = static_cast<std::uint64_t>(end.QuadPart);
+  modified = static_cast<std::int64_t>(
+      win32::joined(written.dwHighDateTime, written.dwLowDateTime));
+  return true;
 }
 
 }  // namespace native

@@ -20,8 +20,8 @@ namespace platform::native {
 [[nodiscard]] native_handle open_for_reading(const char* name);
 // Maps up to `size` bytes of `file` from `offset` for reading, fewer where
 // the file ends sooner, and points `data` at them; returns how many, 0 past
-// the file's end or where the file cannot be mapped or has holes. One window at a time:
-// each replaces the one before.
+// the file's end or where the file cannot be mapped or has holes. One
+// window at a time: each replaces the one before.
 [[nodiscard]] std::size_t map_window(native_handle file, std::uint64_t offset,
                                      std::size_t size,
                                      const unsigned char*& data);

@@ -10,14 +10,11 @@
 namespace platform {
 
 using win32::from_handle;
+using win32::joined;
 using win32::max_transfer;
 using win32::to_handle;
 
 namespace {
-
-std::uint64_t joined(DWORD high, DWORD low) {
-  return (static_cast<std::uint64_t>(high) << 32) | low;
-}
 
 file_identity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
   return {true, info.dwVolumeSerialNumber,

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/archive_file.h"
 
@@ -17,6 +18,11 @@ inline HANDLE to_handle(native_handle file) {
 inline native_handle from_handle(HANDLE file) {
   return file == INVALID_HANDLE_VALUE ? no_handle
                                       : reinterpret_cast<native_handle>(file);
+}
+
+// A 64-bit value that Windows gives in two 32-bit halves.
+inline std::uint64_t joined(DWORD high, DWORD low) {
+  return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
 // One call moves at most this much; ReadFile and WriteFile count in DWORDs.

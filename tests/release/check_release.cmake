@@ -332,16 +332,23 @@ if(uid STREQUAL "0")
   file(MAKE_DIRECTORY "${root}")
   file(COPY "${static}" DESTINATION "${root}")
   file(WRITE "${root}/sfx.res" "junkRIFFabc\nRIFFdef\r\n")
-  execute_process(COMMAND chroot "${root}" /quorvandelish
-                  OUTPUT_FILE "${WORK}/console-chroot.txt"
-                  RESULT_VARIABLE status)
-  expect_equal("${status}" 0 "in an empty root: exit status 0")
-  read_hex("${root}/SFX/sound001.wav" first)
-  read_hex("${root}/SFX/sound002.wav" second)
   hex_of("RIFFabc\nRIFF" expected_first)
   hex_of("RIFFdef\r\n" expected_second)
-  expect_equal("${first}:${second}" "${expected_first}:${expected_second}"
-               "in an empty root: both sounds are exact")
+  # The second run replaces the sounds of the first, which without /proc
+  # takes the way that opens each name after looking at it.
+  foreach(run first second)
+    if(run STREQUAL "second")
+      file(WRITE "${root}/SFX/sound001.wav" "an older and much longer sound")
+    endif()
+    execute_process(COMMAND chroot "${root}" /quorvandelish
+                    OUTPUT_FILE "${WORK}/console-chroot.txt"
+                    RESULT_VARIABLE status)
+    expect_equal("${status}" 0 "in an empty root, ${run} run: exit status 0")
+    read_hex("${root}/SFX/sound001.wav" one)
+    read_hex("${root}/SFX/sound002.wav" two)
+    expect_equal("${one}:${two}" "${expected_first}:${expected_second}"
+                 "in an empty root, ${run} run: both sounds are exact")
+  endforeach()
   file(GLOB made RELATIVE "${root}" "${root}/*" "${root}/SFX/*")
   expect_equal("${made}" "SFX;SFX/sound001.wav;SFX/sound002.wav;quorvandelish;sfx.res"
                "in an empty root: nothing else is made")

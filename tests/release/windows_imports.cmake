@@ -14,7 +14,8 @@ set(oldest_windows
   DeleteCriticalSection=5.1 DeleteFileA=5.1 EnterCriticalSection=5.1
   FindClose=5.1 FindFirstFileA=5.1 FreeLibrary=5.1 GetConsoleMode=5.0
   GetConsoleProcessList=5.1 GetConsoleWindow=5.0 GetCurrentThreadId=5.1
-  GetFileInformationByHandle=5.1 GetFileType=5.1 GetLastError=5.1
+  GetFileInformationByHandle=5.1 GetFileSizeEx=5.0 GetFileTime=5.0
+  GetFileType=5.1 GetLastError=5.1
   GetModuleHandleA=5.1 GetModuleHandleW=5.1 GetProcAddress=5.1
   GetStartupInfoA=5.1 GetStdHandle=5.0 InitializeCriticalSection=5.1
   IsDBCSLeadByteEx=5.0 LeaveCriticalSection=5.1 LoadLibraryA=5.1
