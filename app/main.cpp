@@ -32,21 +32,14 @@ constexpr int exit_failure = 1;
   platform::exit_process(exit_failure);
 }
 
-// A write or a close also fails when the archive was cut short under it:
-// the archive, not the destination, is then to blame.
-[[noreturn]] void output_failed(const platform::archive_file& archive) {
-  fatal(archive.failed() ? unreadable_archive_message : destination_message);
-}
-
 }  // namespace
 
 int main() {
   print_banner();
   file_counter counter;
   platform::archive_file archive;
-  platform::output_file output(archive);
-
   if (!archive.open(archive_name)) fatal(missing_archive_message);
+  platform::output_file output(archive.identity());
   // Fails when SFX is left from an earlier run, which is the normal case;
   // entering it below is what must work.
   (void)platform::make_directory(output_directory);
@@ -62,7 +55,7 @@ int main() {
     case carve_status::done:
       break;
     case carve_status::create_failed:
-      output_failed(archive);
+      fatal(destination_message);
     case carve_status::read_failed:
       // Keeps what was carved so far; the run fails on the read error.
       (void)output.close();
@@ -71,7 +64,7 @@ int main() {
 
   // Only the output's close matters from here: the files are written.
   (void)platform::change_directory("..");
-  if (!output.close()) output_failed(archive);
+  if (!output.close()) fatal(destination_message);
   platform::console_write("Done!\n");
   archive.close();
   platform::exit_process(exit_success);

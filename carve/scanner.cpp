@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -147,13 +148,32 @@ std::size_t matcher::find_switch(const unsigned char* data, std::size_t pos,
   }
 }
 
-[[nodiscard]] bool start_next_file(file_sink& output, file_counter& counter) {
-  const std::string name = counter.make_output_name();
-  if (!counter.at_first() && !output.close()) return false;
-  counter.advance_counter();
-  if (!output.create(name)) return false;
-  output.write(signature, signature_size);
+// The bytes lent are the archive's own only while it still holds them: a
+// mapped archive cut short under the carve lends zeros. Asked once they are
+// written, at the end of each lent block and before a file is closed, so
+// that what came from lost bytes is taken back before it is kept.
+[[nodiscard]] bool lent_bytes_held(byte_source& archive, file_sink& output) {
+  if (!archive.lent_bytes_intact()) {
+    output.take_back();
+    return false;
+  }
+  output.keep();
   return true;
+}
+
+// Closes the file under way, if any, and opens the next; how the scan ends
+// where it cannot.
+[[nodiscard]] std::optional<carve_status> start_next_file(
+    byte_source& archive, file_sink& output, file_counter& counter) {
+  const std::string name = counter.make_output_name();
+  if (!counter.at_first()) {
+    if (!lent_bytes_held(archive, output)) return carve_status::read_failed;
+    if (!output.close()) return carve_status::create_failed;
+  }
+  counter.advance_counter();
+  if (!output.create(name)) return carve_status::create_failed;
+  output.write(signature, signature_size);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -165,6 +185,7 @@ carve_status carve_archive(byte_source& archive, file_sink& output,
   for (;;) {
     const unsigned char* data = nullptr;
     const std::ptrdiff_t got = archive.next(data);
+    // Every block before this one was asked about at its end.
     if (got < 0) return carve_status::read_failed;
     if (got == 0) return carve_status::done;
     const auto end = static_cast<std::size_t>(got);
@@ -180,11 +201,16 @@ carve_status carve_archive(byte_source& archive, file_sink& output,
       const std::size_t at = signatures.find_switch(data, pos, end);
       if (at == end) break;
       write_span(span_start, at);
-      if (!start_next_file(output, counter)) return carve_status::create_failed;
+      if (const auto failed = start_next_file(archive, output, counter)) {
+        return *failed;
+      }
       output_open = true;
       span_start = at;
       pos = at + 1;
     }
     write_span(span_start, end);
+    if (output_open && !lent_bytes_held(archive, output)) {
+      return carve_status::read_failed;
+    }
   }
 }

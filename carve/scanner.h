@@ -7,7 +7,9 @@
 enum class carve_status {
   done,           // the archive is exhausted; the last file is still open
   create_failed,  // a file could not be created, or the one before it closed
-  read_failed,    // the archive could not be read; the current file is open
+  read_failed,    // the archive could not be read, or bytes it lent were
+                  // lost and what was made of them taken back; the current
+                  // file is open
 };
 
 // Cuts `archive` into sound files on `output`, named by `counter`. Every

@@ -194,4 +194,36 @@ TEST(carve_archive, read_error_keeps_what_was_read) {
   }
 }
 
+// Bytes the archive lent and then lost (a mapped file cut short) are asked
+// about at the end of each block and before each close: what came from
+// them is taken back, what was kept before stays, and the carve ends on a
+// read failure. Blocks: "junkRI" "FFabcd" "RIFFef" "gh".
+TEST(carve_archive, takes_back_what_came_from_lost_bytes) {
+  const struct {
+    const char* what;
+    std::size_t lose_after;  // the read whose bytes are lost; 0: none
+    carve_status status;
+    files expected;
+  } rows[] = {
+      {"nothing lost", 0, carve_status::done, {"RIFFabcdRIFF", "RIFFefgh"}},
+      {"lost in the block that starts the first signature", 1,
+       carve_status::read_failed, {""}},
+      {"lost in the block that opens the first file", 2,
+       carve_status::read_failed, {""}},
+      {"lost in a block that ends a file: asked before its close", 3,
+       carve_status::read_failed, {"RIFFabcd"}},
+      {"lost in the last block", 4, carve_status::read_failed,
+       {"RIFFabcdRIFF", "RIFFef"}},
+  };
+  for (const auto& row : rows) {
+    memory_archive source("junkRIFFabcdRIFFefgh", {6});
+    source.lose_after = row.lose_after;
+    fake_output output;
+    file_counter counter;
+    EXPECT_EQ(carve_archive(source, output, counter), row.status) << row.what;
+    EXPECT_EQ(contents(output.files), row.expected) << row.what;
+    EXPECT_EQ(output.close(), row.status == carve_status::done) << row.what;
+  }
+}
+
 }  // namespace

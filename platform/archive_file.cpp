@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/native.h"
+#include "platform/archive_native.h"
 
 namespace platform {
 
@@ -86,6 +86,10 @@ bool archive_file::changed() {
   // copy still in progress): any write moves the modification time.
   return (known_size_ >= offset_ && size < offset_) ||
          (stamped_ && modified != opened_modified_);
+}
+
+file_identity archive_file::identity() const {
+  return native::identify(handle_);
 }
 
 void archive_file::close() {

@@ -2,15 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "carve/streams.h"
+#include "platform/native_file.h"
 
 namespace platform {
-
-// An OS file handle: a descriptor on POSIX, a HANDLE on Windows.
-using native_handle = std::intptr_t;
-constexpr native_handle no_handle = -1;
 
 // The archive, read front to back.
 class archive_file final : public byte_source {
@@ -35,13 +31,14 @@ class archive_file final : public byte_source {
   [[nodiscard]] std::ptrdiff_t next(const unsigned char*& data) override;
   // False, and failed from then on, if the file has been cut short below the
   // bytes already lent or written to since it was opened, so that some of
-  // them may not be the file's: asked after each write of lent bytes.
-  [[nodiscard]] bool lent_bytes_intact();
+  // them may not be the file's: asked once what was lent has been written.
+  [[nodiscard]] bool lent_bytes_intact() override;
   // True once a read has failed or the file was found changed.
   [[nodiscard]] bool failed() const { return failed_; }
   void close();
-  // The open file, for telling it apart from the outputs; no_handle if none.
-  [[nodiscard]] native_handle handle() const { return handle_; }
+  // Which file is open, for telling it apart from the outputs; not known
+  // if none is or it cannot be told.
+  [[nodiscard]] file_identity identity() const;
 
  private:
   [[nodiscard]] bool changed();

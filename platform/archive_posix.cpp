@@ -19,24 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/native.h"
+#include "platform/archive_native.h"
+#include "platform/ascii.h"
 #include "platform/posix_files.h"
 
 namespace platform {
 
 namespace {
-
-// Locale-free on purpose: file and codeset names are compared as bytes.
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (ascii_lower(*a) != ascii_lower(*b)) return false;
-  }
-  return *a == *b;
-}
 
 // The entries of the current directory, other than `name` itself, whose
 // names equal it ignoring ASCII case, in byte order: directory order is
@@ -111,9 +100,7 @@ open_result open_regular(const char* name, int& fd) {
 
 std::string upper_case(const char* name) {
   std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = ascii_upper(c);
   return upper;
 }
 

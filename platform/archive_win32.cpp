@@ -2,9 +2,7 @@
 
 #include <windows.h>
 
-#include <climits>
-
-#include "platform/native.h"
+#include "platform/archive_native.h"
 #include "platform/win32_handles.h"
 
 namespace platform {
@@ -43,10 +41,7 @@ bool window_intact() { return true; }
 void unmap_window() {}
 
 bool seek(native_handle file, std::uint64_t offset) {
-  LARGE_INTEGER to;
-  to.QuadPart = static_cast<LONGLONG>(offset);
-  return offset <= static_cast<std::uint64_t>(LLONG_MAX) &&
-         SetFilePointerEx(to_handle(file), to, nullptr, FILE_BEGIN) != 0;
+  return win32::move_to(to_handle(file), offset);
 }
 
 std::ptrdiff_t read(native_handle file, std::size_t size,

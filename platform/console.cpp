@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
-#include "platform/native.h"
+#include "platform/console_native.h"
+#include "platform/console_text.h"
 
 namespace platform {
 

@@ -9,16 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/native.h"
+#include "platform/ascii.h"
+#include "platform/console_native.h"
 
 namespace platform {
 
 namespace {
-
-// Locale-free on purpose: file and codeset names are compared as bytes.
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // "UTF-8", "utf8", "UTF8@euro": the codeset part of a locale name.
 bool names_utf8(const char* codeset) {

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console_text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/native.h"
+#include "platform/console_native.h"
 
 namespace platform::native {
 

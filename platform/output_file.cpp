@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/native.h"
+#include "platform/output_native.h"
 
 namespace platform {
 
@@ -14,10 +14,7 @@ constexpr std::size_t output_buffer_size = 64 * 1024;
 
 bool output_file::create(const std::string& name) {
   if (handle_ != no_handle) return false;
-  if (!source_identity_.known) {
-    source_identity_ = native::identify(source_.handle());
-  }
-  handle_ = native::create_for_writing(name.c_str(), source_identity_);
+  handle_ = native::create_for_writing(name.c_str(), archive_);
   if (handle_ == no_handle) return false;
   if (buffer_.empty()) buffer_.resize(output_buffer_size);
   return true;
@@ -46,23 +43,28 @@ void output_file::write_through(const unsigned char* first,
                                 const unsigned char* second,
                                 std::size_t second_size) {
   if (failed_ || first_size + second_size == 0) return;
-  const bool put =
-      native::write_both(handle_, first, first_size, second, second_size);
-  // Lent straight from a window or copied from one into the buffer, the
-  // bytes are the archive's only while it still holds them: a cut page
-  // reads as zeros, and a write from it fails as if the disk had. Asked
-  // once, after the write, which also catches a cut during it.
-  if (!source_.lent_bytes_intact()) {
-    // What this write put may hold zeros, so all of it goes.
-    (void)native::truncate(handle_, written_);
-    failed_ = true;
-    return;
-  }
-  if (!put) {
+  if (!native::write_both(handle_, first, first_size, second, second_size)) {
     failed_ = true;
     return;
   }
   written_ += first_size + second_size;
+}
+
+void output_file::keep() {
+  if (handle_ != no_handle && !failed_) kept_ = written_ + buffered_;
+}
+
+void output_file::take_back() {
+  if (handle_ == no_handle) return;
+  if (kept_ > written_) {
+    // The front of the buffer is kept; the rest of it goes.
+    write_through(buffer_.data(), static_cast<std::size_t>(kept_ - written_),
+                  nullptr, 0);
+  }
+  buffered_ = 0;
+  // Also what a failed write may have left past what was counted.
+  (void)native::truncate(handle_, std::min(kept_, written_));
+  failed_ = true;
 }
 
 bool output_file::close() {
@@ -73,6 +75,7 @@ bool output_file::close() {
   handle_ = no_handle;
   failed_ = false;
   written_ = 0;
+  kept_ = 0;
   buffered_ = 0;
   return ok;
 }

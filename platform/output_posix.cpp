@@ -11,20 +11,14 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/native.h"
+#include "platform/output_native.h"
 #include "platform/posix_files.h"
 
 namespace platform {
 
 namespace {
 
-file_identity identity_of(const struct stat& info) {
-  return {true, static_cast<std::uint64_t>(info.st_dev),
-          static_cast<std::uint64_t>(info.st_ino),
-          static_cast<std::uint64_t>(info.st_size),
-          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
-              info.st_mtim.tv_nsec};
-}
+using posix::identity_of;
 
 // A write past a file-size limit (ulimit -f) then fails with EFBIG, and is
 // reported as a full disk is, instead of killing the process mid-file.
@@ -94,12 +88,6 @@ native_handle replace(const char* name, int looked_at,
 
 namespace native {
 
-file_identity identify(native_handle file) {
-  struct stat info;
-  if (file == no_handle || fstat(static_cast<int>(file), &info) != 0) return {};
-  return identity_of(info);
-}
-
 native_handle create_for_writing(const char* name,
                                  const file_identity& archive) {
   ignore_file_size_limit_signal();
@@ -154,11 +142,6 @@ bool write_both(native_handle file, const unsigned char* first,
   }
   done -= first_size;
   return write_all(file, second + done, second_size - done);
-}
-
-bool close(native_handle file) {
-  // Not retried on EINTR: on Linux the descriptor is already gone then.
-  return ::close(static_cast<int>(file)) == 0;
 }
 
 }  // namespace native

@@ -2,28 +2,17 @@
 
 #include <windows.h>
 
-#include <climits>
-
-#include "platform/native.h"
+#include "platform/output_native.h"
 #include "platform/win32_handles.h"
 
 namespace platform {
 
 using win32::from_handle;
-using win32::joined;
+using win32::identity_of;
 using win32::max_transfer;
 using win32::to_handle;
 
 namespace {
-
-file_identity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {true, info.dwVolumeSerialNumber,
-          joined(info.nFileIndexHigh, info.nFileIndexLow),
-          joined(info.nFileSizeHigh, info.nFileSizeLow),
-          static_cast<std::int64_t>(
-              joined(info.ftLastWriteTime.dwHighDateTime,
-                     info.ftLastWriteTime.dwLowDateTime))};
-}
 
 HANDLE open_output(const char* name, DWORD disposition, DWORD flags) {
   return CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -54,15 +43,6 @@ bool reparse_tag_of(const char* name, std::uint32_t& tag) {
 }  // namespace
 
 namespace native {
-
-file_identity identify(native_handle file) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (file == no_handle ||
-      !GetFileInformationByHandle(to_handle(file), &info)) {
-    return {};
-  }
-  return identity_of(info);
-}
 
 native_handle create_for_writing(const char* name,
                                  const file_identity& archive) {
@@ -117,10 +97,7 @@ native_handle create_for_writing(const char* name,
 }
 
 bool truncate(native_handle file, std::uint64_t size) {
-  LARGE_INTEGER to;
-  to.QuadPart = static_cast<LONGLONG>(size);
-  return size <= static_cast<std::uint64_t>(LLONG_MAX) &&
-         SetFilePointerEx(to_handle(file), to, nullptr, FILE_BEGIN) != 0 &&
+  return win32::move_to(to_handle(file), size) &&
          SetEndOfFile(to_handle(file)) != 0;
 }
 
@@ -145,8 +122,6 @@ bool write_both(native_handle file, const unsigned char* first,
   return write_all(file, first, first_size) &&
          write_all(file, second, second_size);
 }
-
-bool close(native_handle file) { return CloseHandle(to_handle(file)) != 0; }
 
 }  // namespace native
 

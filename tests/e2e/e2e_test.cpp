@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/banner.h"
-#include "platform/console.h"
+#include "platform/console_text.h"
 #include "carve/file_counter.h"
 #include "tests/e2e/runner.h"
 #include "tests/support/fake_streams.h"

@@ -18,11 +18,18 @@ std::ptrdiff_t memory_archive::next(const unsigned char*& data) {
   return static_cast<std::ptrdiff_t>(size);
 }
 
+bool memory_archive::lent_bytes_intact() {
+  ++asks;
+  if (lose_after != 0 && reads_ >= lose_after) lost_ = true;
+  return !lost_;
+}
+
 bool fake_output::create(const std::string& name) {
   if (open_files != 0) return false;
   if (++creates_ == fail_create) return false;
   files.push_back({name, ""});
   open_files = 1;
+  kept_ = 0;
   write_failed_ = false;
   return true;
 }
@@ -34,6 +41,16 @@ void fake_output::write(const unsigned char* data, std::size_t size) {
     return;
   }
   files.back().bytes.append(reinterpret_cast<const char*>(data), size);
+}
+
+void fake_output::keep() {
+  if (open_files != 0 && !write_failed_) kept_ = files.back().bytes.size();
+}
+
+void fake_output::take_back() {
+  if (open_files == 0) return;
+  files.back().bytes.resize(std::min(kept_, files.back().bytes.size()));
+  write_failed_ = true;
 }
 
 bool fake_output::close() {

@@ -12,7 +12,9 @@
 // of exactly its size, so a scanner that reads past it is caught by the
 // sanitizers. With `fail_at` set, a read fails once it starts at or would go
 // past that offset; a `fail_at` at the archive's size makes the read at its
-// end fail.
+// end fail. With `lose_after` set, the bytes lent by the read of that number
+// (counting from 1) are lost: from the first ask after it, the archive says
+// its lent bytes are no longer intact.
 class memory_archive final : public byte_source {
  public:
   static constexpr std::size_t never = static_cast<std::size_t>(-1);
@@ -24,9 +26,14 @@ class memory_archive final : public byte_source {
         fail_at_(fail_at) {}
 
   std::ptrdiff_t next(const unsigned char*& data) override;
+  bool lent_bytes_intact() override;
 
   // The bytes handed out so far.
   std::string delivered() const { return bytes_.substr(0, offset_); }
+
+  std::size_t lose_after = 0;
+  // How often the carver asked whether the lent bytes held.
+  std::size_t asks = 0;
 
  private:
   std::string bytes_;
@@ -34,13 +41,15 @@ class memory_archive final : public byte_source {
   std::size_t fail_at_;
   std::size_t reads_ = 0;
   std::size_t offset_ = 0;
+  bool lost_ = false;
   std::unique_ptr<unsigned char[]> span_;
 };
 
 // Records every file it is given, in order. Failures can be planted: the
 // n-th create, the n-th close, or every write after the n-th one (counting
 // from 1, over the whole run); a failed write drops its bytes and the rest
-// of that file's writes, as a full disk would.
+// of that file's writes, as a full disk would. A take-back cuts the open
+// file to what was last kept and fails its close.
 class fake_output final : public file_sink {
  public:
   struct file {
@@ -50,6 +59,8 @@ class fake_output final : public file_sink {
 
   bool create(const std::string& name) override;
   void write(const unsigned char* data, std::size_t size) override;
+  void keep() override;
+  void take_back() override;
   bool close() override;
 
   std::size_t fail_create = 0;
@@ -63,6 +74,7 @@ class fake_output final : public file_sink {
   std::size_t creates_ = 0;
   std::size_t closes_ = 0;
   std::size_t writes_ = 0;
+  std::size_t kept_ = 0;
   bool write_failed_ = false;
 };
 

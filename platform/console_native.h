@@ -1,0 +1,24 @@
+#pragma once
+
+// What each operating system does its own way for the console, behind
+// console.h (console_posix.cpp, console_win32.cpp). Failures are ignored:
+// the console is where they would be reported.
+
+#include <string>
+
+#include "platform/console_text.h"
+
+namespace platform::native {
+
+// What standard output is; asked once, before the first write to it.
+[[nodiscard]] output_facts read_output_facts();
+// Writes text to the Windows console that is standard output, through its
+// Unicode call; failures are ignored. Never called where there is none.
+void write_console(const std::u16string& text);
+// The facts about the console this process runs on; all false where there
+// is no such console (every POSIX terminal counts as none: it outlives us).
+[[nodiscard]] console_facts read_console_facts();
+// Waits until the user presses Enter, or standard input ends.
+void wait_for_enter();
+
+}  // namespace platform::native
