@@ -16,7 +16,9 @@ HAVE_WIN32 := $(if $(HAVE_CROSS),$(shell command -v wine >/dev/null 2>&1 && \
 # console leg runs the Windows build, so it builds that too.
 TEST_LEGS ?= tests win32 console release
 WANT_WIN32 := $(filter win32 console,$(TEST_LEGS))
-WIN32_EXE := $(if $(and $(HAVE_WIN32),$(WANT_WIN32)),$(abspath $(BUILD_WIN32))/quorvandelish.exe)
+# Always named, so that its tests are always there: ctest reports them
+# skipped, with the reason, where the Windows build or Wine is missing.
+WIN32_EXE := $(abspath $(BUILD_WIN32))/quorvandelish.exe
 # Wine keeps its own prefix in the build tree; it needs neither .NET nor a
 # browser engine, so it is not asked to offer them.
 export WINEPREFIX ?= $(abspath $(BUILD_WIN32))/wine-prefix
@@ -64,32 +66,26 @@ test:
 	tools/needs.sh build $(TEST_LEGS)
 	$(MAKE) --no-print-directory test-legs
 
-# ctest's names for the tests of each leg; those of the legs not chosen are
-# left out.
-leg_tests_tests := unit_tests e2e_native make_test_legs docs
-leg_tests_win32 := e2e_win32 e2e_win32_xp
-leg_tests_console := console
-leg_tests_release := release
-not_chosen := $(foreach leg,tests win32 console release,\
-                $(if $(filter $(leg),$(TEST_LEGS)),,$(leg_tests_$(leg))))
+# The labels of each leg's tests (tests/tests.cmake gives every test one);
+# ctest runs those of the legs chosen.
+leg_labels_tests := unit e2e docs build
+leg_labels_win32 := wine
+leg_labels_console := console
+leg_labels_release := release
 empty :=
 space := $(empty) $(empty)
-CTEST_EXCLUDE := $(if $(strip $(not_chosen)),\
-                   -E '^($(subst $(space),|,$(strip $(not_chosen))))$$')
+chosen_labels := $(strip $(foreach leg,$(TEST_LEGS),$(leg_labels_$(leg))))
+CTEST_LABELS := -L '^($(subst $(space),|,$(chosen_labels)))$$'
 
-ifeq ($(if $(WANT_WIN32),$(HAVE_WIN32)),yes)
-test-legs: win32 wine-ready all
-ifneq ($(filter win32,$(TEST_LEGS)),)
-	ctest --test-dir $(BUILD_WIN32) --output-on-failure
+# The Windows build, where it can be made, and Wine's prefix, where it can
+# run; the rest is ctest's to skip.
+windows_first := $(if $(WANT_WIN32),$(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32)))
+
+test-legs: $(windows_first) all
+ifneq ($(and $(filter win32,$(TEST_LEGS)),$(HAVE_WIN32)),)
+	ctest --test-dir $(BUILD_WIN32) --output-on-failure -L '^unit$$'
 endif
-	ctest --test-dir $(BUILD) --output-on-failure $(CTEST_EXCLUDE)
-else
-test-legs: all
-ifneq ($(WANT_WIN32),)
-	@echo "Skipping the Windows leg: i686-w64-mingw32-g++-win32 or wine is not installed."
-endif
-	ctest --test-dir $(BUILD) --output-on-failure $(CTEST_EXCLUDE)
-endif
+	ctest --test-dir $(BUILD) --output-on-failure $(CTEST_LABELS)
 
 # The tool and every test, built with AddressSanitizer and UBSan.
 test-sanitize:

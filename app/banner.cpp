@@ -1,39 +1,56 @@
 #include "app/banner.h"
 
+#include "app/texts.h"
 #include "app/version.h"
 #include "platform/console.h"
 
 namespace {
+
+// A rule across the frame: `left`, the horizontal bar in every column,
+// `right`, a newline.
+constexpr banner_line rule_line(char left, char right) {
+  banner_line line{};
+  line[0] = left;
+  for (std::size_t i = 1; i <= banner_columns; ++i) line[i] = '\xC4';
+  line[banner_columns + 1] = right;
+  line[banner_columns + 2] = '\n';
+  return line;
+}
+
+constexpr std::string_view view(const banner_line& line) {
+  return {line.data(), line.size()};
+}
+
 // Built from the version set in CMakeLists.txt, so that a longer version
 // still leaves the frame whole: up to 21 characters fit.
 constexpr std::string_view title = "Quorvandelish  v." QUORVANDELISH_VERSION;
-static_assert(title.size() <= 38, "the version no longer fits the frame");
-constexpr std::array<char, 43> title_line = centred_box_line(title);
+static_assert(title.size() <= banner_text_limit,
+              "the version no longer fits the frame");
+static_assert(texts::credit.size() <= banner_text_limit &&
+                  texts::contact.size() <= banner_text_limit &&
+                  texts::games.size() <= banner_text_limit &&
+                  texts::warranty.size() <= banner_text_limit &&
+                  texts::instruction.size() <= banner_text_limit,
+              "a banner text no longer fits the frame");
+
+constexpr banner_line top = rule_line('\xDA', '\xBF');
+constexpr banner_line separator = rule_line('\xC3', '\xB4');
+constexpr banner_line bottom = rule_line('\xC0', '\xD9');
+constexpr banner_line title_line = centred_box_line(title);
+constexpr banner_line credit_line = centred_box_line(texts::credit);
+constexpr banner_line contact_line = centred_box_line(texts::contact);
+constexpr banner_line games_line = centred_box_line(texts::games);
+constexpr banner_line empty_line = centred_box_line("");
+constexpr banner_line warranty_line = centred_box_line(texts::warranty);
+constexpr banner_line instruction_line = centred_box_line(texts::instruction);
+
 }  // namespace
 
-// Frame bytes are written as separate literals, so that the text after them
-// is never read as more hex digits.
 const std::array<std::string_view, 12> banner_lines = {
-    "\n\n",
-    "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xBF\n",
-    std::string_view(title_line.data(), title_line.size()),
-    "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xB4\n",
-    "\xB3" "    by the Quorvandelish developers     " "\xB3\n",
-    "\xB3" "  Mail: authors@quorvandelish.invalid   " "\xB3\n",
-    "\xB3" " For games that keep sounds in SFX.RES  " "\xB3\n",
-    "\xB3" "                                        " "\xB3\n",
-    "\xB3" "  Provided as is, without any warranty  " "\xB3\n",
-    "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xB4\n",
-    "\xB3" " Run this tool from your game directory " "\xB3\n",
-    "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xD9\n",
+    "\n\n",           view(top),           view(title_line),
+    view(separator),  view(credit_line),   view(contact_line),
+    view(games_line), view(empty_line),    view(warranty_line),
+    view(separator),  view(instruction_line), view(bottom),
 };
 
 void print_banner() {

@@ -11,10 +11,12 @@ namespace {
 constexpr char vertical = '\xB3';
 
 std::string content(std::string_view line) {
-  return std::string(line.substr(1, 40));
+  return std::string(line.substr(1, banner_columns));
 }
 
 TEST(banner, every_box_line_is_43_bytes_with_its_frame_in_place) {
+  static_assert(banner_columns == 40 && banner_line_size == 43,
+                "an 80-column console shows the frame whole");
   const struct {
     int entry;
     char first, fill, last;

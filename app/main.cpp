@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/banner.h"
+#include "app/texts.h"
 #include "carve/file_counter.h"
 #include "carve/scanner.h"
 #include "platform/archive_file.h"
@@ -14,13 +15,6 @@ namespace {
 
 constexpr const char* archive_name = "sfx.res";
 constexpr const char* output_directory = "SFX";
-
-constexpr std::string_view missing_archive_message =
-    "No SFX.RES found. Terminating...";
-constexpr std::string_view unreadable_archive_message =
-    "SFX.RES can not be read. Terminating...";
-constexpr std::string_view destination_message =
-    "Destination file can not be created. Terminating...";
 
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
@@ -38,7 +32,7 @@ int main() {
   print_banner();
   file_counter counter;
   platform::archive_file archive;
-  if (!archive.open(archive_name)) fatal(missing_archive_message);
+  if (!archive.open(archive_name)) fatal(texts::missing_archive);
   platform::output_file output(archive.identity());
   // Fails when SFX is left from an earlier run, which is the normal case;
   // entering it below is what must work.
@@ -46,26 +40,27 @@ int main() {
   platform::console_write("           \n");
   // Never carve into the game directory itself.
   if (!platform::change_directory(output_directory)) {
-    fatal(destination_message);
+    fatal(texts::destination);
   }
-  platform::console_write("Extracting in progress... ");
+  platform::console_write(texts::progress);
   platform::console_flush();
 
   switch (carve_archive(archive, output, counter)) {
     case carve_status::done:
       break;
     case carve_status::create_failed:
-      fatal(destination_message);
+      fatal(texts::destination);
     case carve_status::read_failed:
       // Keeps what was carved so far; the run fails on the read error.
       (void)output.close();
-      fatal(unreadable_archive_message);
+      fatal(texts::unreadable_archive);
   }
 
   // Only the output's close matters from here: the files are written.
   (void)platform::change_directory("..");
-  if (!output.close()) fatal(destination_message);
-  platform::console_write("Done!\n");
+  if (!output.close()) fatal(texts::destination);
+  platform::console_write(texts::done);
+  platform::console_write("\n");
   archive.close();
   platform::exit_process(exit_success);
 }

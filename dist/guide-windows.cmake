@@ -45,10 +45,11 @@ A game installed under "Program Files"
 --------------------------------------
 
 Windows lets no ordinary program write into "Program Files" (or
-"Program Files (x86)"), so a run there ends with "Destination file can
-not be created. Terminating...". Copy SFX.RES into a folder of your own
-outside "Program Files", say C:\Sounds, put quorvandelish.exe beside it
-and run it there. The sounds then appear in C:\Sounds\SFX.
+"Program Files (x86)"), so a run there ends with the message
+  @text_destination@
+Copy SFX.RES into a folder of your own outside "Program Files", say
+C:\Sounds, put quorvandelish.exe beside it and run it there. The sounds
+then appear in C:\Sounds\SFX.
 
 
 Windows warns about a downloaded program

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `make test TEST_LEGS=...` runs the legs named and nothing of the others,
 # whatever is installed: a dry run of the Makefile must neither build nor
-# run the Windows leg where it is not asked for, and the tests ctest would
-# run with its selection must be those of the legs asked for.
+# run the Windows leg where it is not asked for, and the tests that ctest
+# would run with the labels make gives it must be exactly those of the
+# legs asked for, of the tests this build has.
 #
 #   test_legs.sh SOURCE_DIR BUILD_DIR
 set -u
@@ -11,24 +12,32 @@ passed=0 failed=0
 pass() { echo "ok: $1"; passed=$((passed + 1)); }
 fail() { echo "FAILED: $1"; failed=$((failed + 1)); }
 
-# What ctest in BUILD_DIR would run with the options that make gave it.
+# What ctest in BUILD_DIR would run with the options given.
 selected() {
-  local options=$1
-  eval "ctest --test-dir '$build_dir' -N $options" |
+  eval "ctest --test-dir '$build_dir' -N $1" |
     sed -n 's/^ *Test *#[0-9]*: //p' | sort | tr '\n' ' '
 }
 
+# Each leg's tests, by name.
+declare -A leg_tests=(
+  [tests]="unit_tests e2e_native docs docs_messages make_test_legs"
+  [win32]="e2e_win32 e2e_win32_xp"
+  [console]="console"
+  [release]="release"
+)
+
 check() {
-  local legs=$1 wanted=$2 windows=$3
+  local legs=$1 windows=$2
   local plan
   # The nested make must not take the outer one's job server.
   plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
     make -n --no-print-directory -C "$source_dir" test-legs \
     "TEST_LEGS=$legs" "BUILD=$build_dir" 2>&1)
   if [ "$windows" = no ]; then
-    if grep -qE 'build-win32|wineboot' <<<"$plan"; then
+    local windows_step='(-B|--build|--test-dir) [^ ]*build-win32|wineboot'
+    if grep -qE "$windows_step" <<<"$plan"; then
       fail "TEST_LEGS=\"$legs\": the Windows leg is built or run"
-      grep -E 'build-win32|wineboot' <<<"$plan" | head -5
+      grep -E "$windows_step" <<<"$plan" | head -5
     else
       pass "TEST_LEGS=\"$legs\": nothing of the Windows leg"
     fi
@@ -39,28 +48,26 @@ check() {
     fail "TEST_LEGS=\"$legs\": no ctest run of the native build"
     return
   fi
-  local got registered
+  local got registered wanted="" leg test
   got=$(selected "${line#*--output-on-failure}")
-  # Of the legs' tests, those this build has (a sanitized one has no
-  # release check).
-  registered=$(selected "")
-  for test in $wanted; do
-    case " $registered " in *" $test "*) ;; *) continue ;; esac
-    case " $got " in
-      *" $test "*) ;;
-      *) fail "TEST_LEGS=\"$legs\": $test is not run (runs: $got)"; return ;;
-    esac
+  registered=" $(selected "") "
+  for leg in $legs; do
+    for test in ${leg_tests[$leg]}; do
+      # A sanitized build has no release check, say.
+      case $registered in *" $test "*) wanted="$wanted $test" ;; esac
+    done
   done
-  for test in e2e_win32 e2e_win32_xp console release; do
-    case " $wanted " in *" $test "*) continue ;; esac
-    case " $got " in
-      *" $test "*) fail "TEST_LEGS=\"$legs\": $test runs too"; return ;;
-    esac
-  done
-  pass "TEST_LEGS=\"$legs\": runs $got"
+  wanted=$(tr ' ' '\n' <<<"$wanted" | sed '/^$/d' | sort | tr '\n' ' ')
+  if [ "$got" = "$wanted" ]; then
+    pass "TEST_LEGS=\"$legs\": runs $got"
+  else
+    fail "TEST_LEGS=\"$legs\": runs \"$got\", not \"$wanted\""
+  fi
 }
 
-check "tests" "unit_tests e2e_native" no
-check "tests release" "unit_tests e2e_native release" no
+check "tests" no
+check "tests release" no
+check "release" no
+check "tests win32 console release" yes
 echo "test_legs: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

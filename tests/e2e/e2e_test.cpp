@@ -12,13 +12,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/banner.h"
-#include "platform/console_text.h"
 #include "carve/file_counter.h"
 #include "tests/e2e/runner.h"
 #include "tests/support/fake_streams.h"
@@ -27,37 +29,67 @@ namespace {
 
 using names = std::vector<std::string>;
 
-constexpr const char* blank_line = "           \n";
-constexpr const char* progress = "Extracting in progress... ";
-constexpr const char* missing = "\nNo SFX.RES found. Terminating...\n";
-constexpr const char* destination =
-    "\nDestination file can not be created. Terminating...\n";
-constexpr const char* unreadable = "\nSFX.RES can not be read. Terminating...\n";
-
-std::string raw_banner() {
-  std::string banner;
-  for (const std::string_view line : banner_lines) banner += line;
-  return banner;
+// What a run prints, kept byte for byte in tests/e2e/golden, one file per
+// outcome, with the newlines of the Linux build. QUORVANDELISH_UPDATE_GOLDEN=1
+// makes a run of the Linux build write what it saw there instead.
+std::string golden_path(const char* name) {
+  return setup.golden + "/" + name + ".txt";
 }
 
-// The console text after the banner, as the platform delivers it.
-std::string console(const std::string& text) {
-  const std::string all = raw_banner() + text;
-  if (!setup.windows()) return all;
+bool updating_golden() {
+  const char* update = std::getenv("QUORVANDELISH_UPDATE_GOLDEN");
+  return update != nullptr && std::strcmp(update, "1") == 0 &&
+         !setup.windows();
+}
+
+std::string with_platform_newlines(const std::string& text) {
+  if (!setup.windows()) return text;
   std::string crlf;
-  for (const char c : all) {
+  for (const char c : text) {
     if (c == '\n') crlf += '\r';
     crlf += c;
   }
   return crlf;
 }
 
-std::string completed_run() {
-  return console(std::string(blank_line) + progress + "Done!\n");
+// The console output of the outcome `name`, as the platform delivers it.
+std::string golden(const char* name) {
+  return with_platform_newlines(read_file(golden_path(name)));
 }
 
-std::string failed_scan(const char* message) {
-  return console(std::string(blank_line) + progress + message);
+// What `diff -u` makes of the expected output against `output`.
+std::string diff_against(const char* name, const std::string& output) {
+  std::string seen = std::string(std::getenv("TMPDIR") != nullptr
+                                     ? std::getenv("TMPDIR")
+                                     : "/tmp") +
+                     "/quorvandelish-console-XXXXXX";
+  const int fd = mkstemp(seen.data());
+  if (fd < 0) return "(no diff: mkstemp failed)";
+  close(fd);
+  std::string lf = output;
+  if (setup.windows()) lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+  write_file(seen, lf);
+  const std::string command =
+      "diff -u --text '" + golden_path(name) + "' '" + seen + "' 2>&1";
+  std::string diff;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      diff.append(buffer, got);
+    }
+    pclose(pipe);
+  }
+  unlink(seen.c_str());
+  return diff;
+}
+
+// The run printed exactly the golden output `name`; a diff where not.
+testing::AssertionResult printed(const run_result& run, const char* name) {
+  if (updating_golden()) write_file(golden_path(name), run.output);
+  if (run.output == golden(name)) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "the console differs from " << golden_path(name) << ":\n"
+         << diff_against(name, run.output);
 }
 
 // Every file in SFX, checked against the byte-at-a-time model.
@@ -102,49 +134,64 @@ void make_sample(const std::string& path, const char* size, const char* seed) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// A case's name from its row's description: letters and digits, the rest
+// as underscores, after the row's number, so that each row is a case of its
+// own and a skip is counted for the row it concerns.
+template <typename row>
+std::string case_name(const testing::TestParamInfo<row>& info) {
+  std::string name = std::to_string(info.index) + "_";
+  for (const char* c = info.param.what; *c != '\0'; ++c) {
+    name += std::isalnum(static_cast<unsigned char>(*c)) != 0 ? *c : '_';
+  }
+  return name;
+}
+
 TEST(run, without_an_archive_creates_nothing) {
   scratch_directory game;
   const run_result run = run_tool(game.path(), {});
-  EXPECT_EQ(run.output, console(missing));
+  EXPECT_TRUE(printed(run, "missing"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(list_directory(game.path()), names{});
 }
 
 // Only a regular file is an archive; a FIFO at the name never blocks the
 // run waiting for a writer.
-TEST(run, archive_that_is_not_a_regular_file_counts_as_missing) {
-  const struct {
-    const char* what;
-    mode_t type;
-  } rows[] = {
-      {"a directory", S_IFDIR},
-      {"a FIFO", S_IFIFO},
-  };
-  for (const auto& row : rows) {
-    if (setup.windows() && row.type == S_IFIFO) {
-      std::printf("[  SKIPPED ] %s: Windows has no FIFO at a name\n", row.what);
-      continue;
-    }
-    scratch_directory game;
-    const std::string name = game / "sfx.res";
-    ASSERT_EQ(row.type == S_IFDIR ? mkdir(name.c_str(), 0755)
-                                  : mkfifo(name.c_str(), 0644),
-              0)
-        << row.what;
-    const run_result run = run_tool(game.path(), {});
-    EXPECT_EQ(run.output, console(missing)) << row.what;
-    EXPECT_EQ(run.status, 1) << row.what;
-    EXPECT_EQ(list_directory(game.path()),
-              names{row.type == S_IFDIR ? "sfx.res/" : "sfx.res"})
-        << row.what;
+struct not_a_file_row {
+  const char* what;
+  mode_t type;
+};
+class archive_that_is_not_a_regular_file
+    : public testing::TestWithParam<not_a_file_row> {};
+const not_a_file_row not_a_file_rows[] = {
+    {"a directory", S_IFDIR},
+    {"a FIFO", S_IFIFO},
+};
+
+TEST_P(archive_that_is_not_a_regular_file, counts_as_missing) {
+  const auto& row = GetParam();
+  if (setup.windows() && row.type == S_IFIFO) {
+    GTEST_SKIP() << "Windows has no FIFO at a name";
   }
+  scratch_directory game;
+  const std::string name = game / "sfx.res";
+  ASSERT_EQ(row.type == S_IFDIR ? mkdir(name.c_str(), 0755)
+                                : mkfifo(name.c_str(), 0644),
+            0);
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_TRUE(printed(run, "missing"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(list_directory(game.path()),
+            names{row.type == S_IFDIR ? "sfx.res/" : "sfx.res"});
 }
+INSTANTIATE_TEST_SUITE_P(run, archive_that_is_not_a_regular_file,
+                         testing::ValuesIn(not_a_file_rows),
+                         case_name<not_a_file_row>);
 
 TEST(run, empty_archive_makes_an_empty_sfx) {
   scratch_directory game;
   write_file(game / "sfx.res", "");
   const run_result run = run_tool(game.path(), {});
-  EXPECT_EQ(run.output, completed_run());
+  EXPECT_TRUE(printed(run, "completed"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(list_directory(game.path()), (names{"SFX/", "sfx.res"}));
   EXPECT_EQ(list_directory(game / "SFX"), names{});
@@ -158,7 +205,7 @@ TEST(run, carves_sounds_exactly_and_ignores_arguments) {
     run_options options;
     options.args = args;
     const run_result run = run_tool(game.path(), options);
-    EXPECT_EQ(run.output, completed_run());
+    EXPECT_TRUE(printed(run, "completed"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFabc\n\r\x1aRIFF");
     EXPECT_EQ(read_file(game / "SFX/sound002.wav"), "RIFFdef\r\n");
@@ -173,7 +220,7 @@ TEST(run, carves_the_sample_archive_into_whole_wavs) {
   make_sample(game / "sfx.res", "3M", "5");
   const std::string archive = read_file(game / "sfx.res");
   const run_result run = run_tool(game.path(), {});
-  EXPECT_EQ(run.output, completed_run());
+  EXPECT_TRUE(printed(run, "completed"));
   EXPECT_EQ(run.status, 0);
   expect_carved(game, archive);
   const names sounds = list_directory(game / "SFX");
@@ -190,24 +237,38 @@ TEST(run, carves_the_sample_archive_into_whole_wavs) {
 
 // Names widen past sound999.wav, and only one output file is open at a time:
 // a limit of 16 descriptors leaves room for the archive and the console.
-TEST(run, carves_3000_sounds_one_file_at_a_time) {
+struct descriptor_row {
+  const char* what;
+  long limit;
+};
+class carves_3000_sounds : public testing::TestWithParam<descriptor_row> {};
+const descriptor_row descriptor_rows[] = {
+    {"no limit", -1},
+    {"16 descriptors", 16},
+};
+
+TEST_P(carves_3000_sounds, one_file_at_a_time) {
+  const auto& row = GetParam();
+  if (setup.windows() && row.limit >= 0) {
+    GTEST_SKIP() << "Wine needs more than 16 descriptors for itself";
+  }
   std::string archive = "archive header";
   for (int i = 1; i <= 3000; ++i) {
     archive += "RIFF" + std::to_string(i) + (i % 7 == 0 ? "\x1a" : "\r\n");
   }
-  for (const long limit : {-1L, 16L}) {
-    if (setup.windows() && limit >= 0) continue;  // Wine needs more than 16
-    scratch_directory game;
-    write_file(game / "sfx.res", archive);
-    run_options options;
-    options.open_files_limit = limit;
-    const run_result run = run_tool(game.path(), options);
-    EXPECT_EQ(run.output, completed_run()) << "limit " << limit;
-    EXPECT_EQ(run.status, 0) << "limit " << limit;
-    expect_carved(game, archive);
-    EXPECT_EQ(read_file(game / "SFX/sound3000.wav"), "RIFF3000\r\n");
-  }
+  scratch_directory game;
+  write_file(game / "sfx.res", archive);
+  run_options options;
+  options.open_files_limit = row.limit;
+  const run_result run = run_tool(game.path(), options);
+  EXPECT_TRUE(printed(run, "completed"));
+  EXPECT_EQ(run.status, 0);
+  expect_carved(game, archive);
+  EXPECT_EQ(read_file(game / "SFX/sound3000.wav"), "RIFF3000\r\n");
 }
+INSTANTIATE_TEST_SUITE_P(run, carves_3000_sounds,
+                         testing::ValuesIn(descriptor_rows),
+                         case_name<descriptor_row>);
 
 TEST(run, second_run_replaces_files_of_the_same_name) {
   scratch_directory game;
@@ -216,43 +277,51 @@ TEST(run, second_run_replaces_files_of_the_same_name) {
   write_file(game / "SFX/sound001.wav", "an older and much longer sound");
   write_file(game / "SFX/sound002.wav", "left from another archive");
   const run_result run = run_tool(game.path(), {});
-  EXPECT_EQ(run.output, completed_run());
+  EXPECT_TRUE(printed(run, "completed"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFnew");
   EXPECT_EQ(read_file(game / "SFX/sound002.wav"), "left from another archive");
 }
 
-TEST(run, finds_the_archive_in_any_letter_case) {
-  const struct {
-    names present;
-    const char* opened;
-  } rows[] = {
-      {{"SFX.RES"}, "SFX.RES"},
-      {{"Sfx.Res"}, "Sfx.Res"},
-      {{"sfx.res", "SFX.RES"}, "sfx.res"},
-      {{"sfx.reS", "Sfx.res"}, "Sfx.res"},  // the first in byte order
-      // The exact name is not a file: the search goes on.
-      {{"sfx.res/", "SFX.RES"}, "SFX.RES"},
-      {{"SFX.RES/", "sfx.reS/", "sfx.res/", "sfX.res"}, "sfX.res"},
-  };
-  for (const auto& row : rows) {
-    // A case-blind file system holds only one of the names.
-    if (setup.windows() && row.present.size() > 1) continue;
-    scratch_directory game;
-    for (const std::string& name : row.present) {
-      if (name.back() == '/') {
-        ASSERT_EQ(mkdir((game / name).c_str(), 0755), 0);
-      } else {
-        write_file(game / name, "RIFF" + name);
-      }
-    }
-    const run_result run = run_tool(game.path(), {});
-    EXPECT_EQ(run.output, completed_run()) << row.opened;
-    EXPECT_EQ(run.status, 0) << row.opened;
-    EXPECT_EQ(read_file(game / "SFX/sound001.wav"),
-              std::string("RIFF") + row.opened);
+struct letter_case_row {
+  const char* what;
+  names present;
+  const char* opened;
+};
+class finds_the_archive : public testing::TestWithParam<letter_case_row> {};
+const letter_case_row letter_case_rows[] = {
+    {"upper case alone", {"SFX.RES"}, "SFX.RES"},
+    {"mixed case alone", {"Sfx.Res"}, "Sfx.Res"},
+    {"the exact name first", {"sfx.res", "SFX.RES"}, "sfx.res"},
+    {"else the first in byte order", {"sfx.reS", "Sfx.res"}, "Sfx.res"},
+    // The exact name is not a file: the search goes on.
+    {"past a folder of the exact name", {"sfx.res/", "SFX.RES"}, "SFX.RES"},
+    {"past folders of every other name",
+     {"SFX.RES/", "sfx.reS/", "sfx.res/", "sfX.res"}, "sfX.res"},
+};
+
+TEST_P(finds_the_archive, in_any_letter_case) {
+  const auto& row = GetParam();
+  if (setup.windows() && row.present.size() > 1) {
+    GTEST_SKIP() << "a case-blind file system holds only one of the names";
   }
+  scratch_directory game;
+  for (const std::string& name : row.present) {
+    if (name.back() == '/') {
+      ASSERT_EQ(mkdir((game / name).c_str(), 0755), 0);
+    } else {
+      write_file(game / name, "RIFF" + name);
+    }
+  }
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_TRUE(printed(run, "completed"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(read_file(game / "SFX/sound001.wav"),
+            std::string("RIFF") + row.opened);
 }
+INSTANTIATE_TEST_SUITE_P(run, finds_the_archive,
+                         testing::ValuesIn(letter_case_rows),
+                         case_name<letter_case_row>);
 
 TEST(run, output_file_that_cannot_be_created_stops_the_run) {
   scratch_directory game;
@@ -260,7 +329,7 @@ TEST(run, output_file_that_cannot_be_created_stops_the_run) {
   ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((game / "SFX/sound002.wav").c_str(), 0755), 0);
   const run_result run = run_tool(game.path(), {});
-  EXPECT_EQ(run.output, failed_scan(destination));
+  EXPECT_TRUE(printed(run, "destination"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(list_directory(game.path()), (names{"SFX/", "sfx.res"}));
   EXPECT_EQ(list_directory(game / "SFX"),
@@ -273,7 +342,7 @@ TEST(run, never_carves_into_the_game_directory) {
   write_file(game / "sfx.res", "RIFFabc");
   write_file(game / "SFX", "a file in the way");
   const run_result run = run_tool(game.path(), {});
-  EXPECT_EQ(run.output, console(std::string(blank_line) + destination));
+  EXPECT_TRUE(printed(run, "no-sfx-folder"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(list_directory(game.path()), (names{"SFX", "sfx.res"}));
   EXPECT_EQ(read_file(game / "SFX"), "a file in the way");
@@ -282,81 +351,83 @@ TEST(run, never_carves_into_the_game_directory) {
 // A name in SFX that already leads elsewhere is never written through: the
 // run stops there as if the file could not be created, and the link, what it
 // points to and the archive stay as they were.
-TEST(run, never_writes_through_a_link_or_into_the_archive) {
-  const std::string big_a(1536 * 1024, 'a');
-  const std::string big_b(1536 * 1024, 'b');
-  const std::string small = "junkRIFFaaaaRIFFbbbbRIFFcccc";
-  const std::string large = "junkRIFF" + big_a + "RIFF" + big_b + "RIFFcccc";
-  enum class kind { symlink_out, symlink_to_archive, hard_link_to_archive };
-  const struct {
-    const char* what;
-    kind link;
-    const std::string& archive;
-    const char* name;
-    names carved;  // sound001.wav onwards, in order, before the refused one
-  } rows[] = {
-      {"symbolic link out of SFX", kind::symlink_out, small, "sound002.wav",
-       {"RIFFaaaaRIFF"}},
-      {"symbolic link to the archive", kind::symlink_to_archive, small,
-       "sound003.wav", {"RIFFaaaaRIFF", "RIFFbbbbRIFF"}},
-      {"hard link to the archive", kind::hard_link_to_archive, small,
-       "sound003.wav", {"RIFFaaaaRIFF", "RIFFbbbbRIFF"}},
-      {"hard link to an archive larger than a read", kind::hard_link_to_archive,
-       large, "sound002.wav", {"RIFF" + big_a + "RIFF"}},
-  };
-  if (setup.windows()) {
-    std::printf("[  SKIPPED ] reparse points (junctions, cloud placeholders, "
-                "deduplicated files): Wine cannot make them; the unit tests "
-                "check which tags are refused\n");
+enum class link_kind { symlink_out, symlink_to_archive, hard_link_to_archive };
+struct link_row {
+  const char* what;
+  link_kind link;
+  std::string archive;
+  const char* name;
+  names carved;  // sound001.wav onwards, in order, before the refused one
+};
+class never_writes_through : public testing::TestWithParam<link_row> {};
+const std::string small_linked = "junkRIFFaaaaRIFFbbbbRIFFcccc";
+const std::string big_a(1536 * 1024, 'a');
+const std::string big_b(1536 * 1024, 'b');
+const link_row link_rows[] = {
+    {"symbolic link out of SFX", link_kind::symlink_out, small_linked,
+     "sound002.wav", {"RIFFaaaaRIFF"}},
+    {"symbolic link to the archive", link_kind::symlink_to_archive,
+     small_linked, "sound003.wav", {"RIFFaaaaRIFF", "RIFFbbbbRIFF"}},
+    {"hard link to the archive", link_kind::hard_link_to_archive, small_linked,
+     "sound003.wav", {"RIFFaaaaRIFF", "RIFFbbbbRIFF"}},
+    {"hard link to an archive larger than a read",
+     link_kind::hard_link_to_archive,
+     "junkRIFF" + big_a + "RIFF" + big_b + "RIFFcccc", "sound002.wav",
+     {"RIFF" + big_a + "RIFF"}},
+};
+
+// Junctions, cloud placeholders and deduplicated files are not reached
+// here: Wine cannot make them, and the unit tests check which reparse tags
+// are refused.
+TEST_P(never_writes_through, a_link_or_into_the_archive) {
+  const auto& row = GetParam();
+  if (setup.windows() && row.link != link_kind::hard_link_to_archive) {
+    GTEST_SKIP() << "Wine shows a Unix symbolic link to Windows programs as "
+                    "the file it points to";
   }
-  for (const auto& row : rows) {
-    if (setup.windows() && row.link != kind::hard_link_to_archive) {
-      std::printf("[  SKIPPED ] %s: Wine shows a Unix symbolic link to "
-                  "Windows programs as the file it points to\n", row.what);
-      continue;
-    }
-    scratch_directory game;
-    write_file(game / "sfx.res", row.archive);
-    write_file(game / "outside.txt", "precious");
-    ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
-    const std::string link = game / ("SFX/" + std::string(row.name));
-    const char* target =
-        row.link == kind::symlink_out ? "../outside.txt" : "../sfx.res";
-    if (row.link == kind::hard_link_to_archive) {
-      ASSERT_EQ(::link((game / "sfx.res").c_str(), link.c_str()), 0);
-    } else {
-      ASSERT_EQ(symlink(target, link.c_str()), 0);
-    }
-    const run_result run = run_tool(game.path(), {});
-    EXPECT_EQ(run.output, failed_scan(destination)) << row.what;
-    EXPECT_EQ(run.status, 1) << row.what;
-    EXPECT_EQ(read_file(game / "sfx.res"), row.archive) << row.what;
-    EXPECT_EQ(read_file(game / "outside.txt"), "precious") << row.what;
-    EXPECT_EQ(list_directory(game.path()),
-              (names{"SFX/", "outside.txt", "sfx.res"}));
-    names expected_names{row.name};
-    file_counter counter;
-    for (const std::string& bytes : row.carved) {
-      const std::string name = counter.make_output_name();
-      counter.advance_counter();
-      expected_names.push_back(name);
-      EXPECT_EQ(read_file(game / ("SFX/" + name)), bytes)
-          << row.what << ": " << name;
-    }
-    std::sort(expected_names.begin(), expected_names.end());
-    EXPECT_EQ(list_directory(game / "SFX"), expected_names) << row.what;
-    struct stat info;
-    ASSERT_EQ(lstat(link.c_str(), &info), 0) << row.what;
-    if (row.link == kind::hard_link_to_archive) {
-      EXPECT_EQ(info.st_nlink, 2u) << row.what;
-    } else {
-      char points_to[PATH_MAX] = {};
-      ASSERT_TRUE(S_ISLNK(info.st_mode)) << row.what;
-      ASSERT_GT(readlink(link.c_str(), points_to, sizeof points_to - 1), 0);
-      EXPECT_STREQ(points_to, target) << row.what;
-    }
+  scratch_directory game;
+  write_file(game / "sfx.res", row.archive);
+  write_file(game / "outside.txt", "precious");
+  ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
+  const std::string link = game / ("SFX/" + std::string(row.name));
+  const char* target =
+      row.link == link_kind::symlink_out ? "../outside.txt" : "../sfx.res";
+  if (row.link == link_kind::hard_link_to_archive) {
+    ASSERT_EQ(::link((game / "sfx.res").c_str(), link.c_str()), 0);
+  } else {
+    ASSERT_EQ(symlink(target, link.c_str()), 0);
+  }
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_TRUE(printed(run, "destination")) << row.what;
+  EXPECT_EQ(run.status, 1) << row.what;
+  EXPECT_EQ(read_file(game / "sfx.res"), row.archive) << row.what;
+  EXPECT_EQ(read_file(game / "outside.txt"), "precious") << row.what;
+  EXPECT_EQ(list_directory(game.path()),
+            (names{"SFX/", "outside.txt", "sfx.res"}));
+  names expected_names{row.name};
+  file_counter counter;
+  for (const std::string& bytes : row.carved) {
+    const std::string name = counter.make_output_name();
+    counter.advance_counter();
+    expected_names.push_back(name);
+    EXPECT_EQ(read_file(game / ("SFX/" + name)), bytes)
+        << row.what << ": " << name;
+  }
+  std::sort(expected_names.begin(), expected_names.end());
+  EXPECT_EQ(list_directory(game / "SFX"), expected_names) << row.what;
+  struct stat info;
+  ASSERT_EQ(lstat(link.c_str(), &info), 0) << row.what;
+  if (row.link == link_kind::hard_link_to_archive) {
+    EXPECT_EQ(info.st_nlink, 2u) << row.what;
+  } else {
+    char points_to[PATH_MAX] = {};
+    ASSERT_TRUE(S_ISLNK(info.st_mode)) << row.what;
+    ASSERT_GT(readlink(link.c_str(), points_to, sizeof points_to - 1), 0);
+    EXPECT_STREQ(points_to, target) << row.what;
   }
 }
+INSTANTIATE_TEST_SUITE_P(run, never_writes_through, testing::ValuesIn(link_rows),
+                         case_name<link_row>);
 
 // A sound's name in SFX that is also a name elsewhere, a hard link planted
 // there or a backup snapshot made with `cp -al`, is never written through:
@@ -397,7 +468,7 @@ TEST(run, replaces_a_file_with_other_names_without_touching_them) {
     const std::string archive = "junkRIFFaaaaRIFFbbbbRIFFcccc";
     write_file(game / "sfx.res", archive);
     const run_result run = run_tool(game.path(), {});
-    EXPECT_EQ(run.output, completed_run()) << row.what;
+    EXPECT_TRUE(printed(run, "completed")) << row.what;
     EXPECT_EQ(run.status, 0) << row.what;
     expect_carved(game, archive);
     EXPECT_EQ(read_file(game / row.outside), kept) << row.what;
@@ -442,9 +513,9 @@ TEST(run, archive_cut_short_while_carved_is_a_read_failure) {
       };
       const run_result run = run_tool(game.path(), options);
       ++runs;
-      const bool failed = run.output == failed_scan(unreadable);
+      const bool failed = run.output == golden("unreadable");
       read_failures += failed;
-      EXPECT_TRUE(failed || run.output == completed_run()) << what;
+      EXPECT_TRUE(failed || printed(run, "completed")) << what;
       EXPECT_EQ(run.status, failed ? 1 : 0) << what;
       expect_prefix_of_carve(game, archive, what);
     }
@@ -460,7 +531,7 @@ TEST(run, sfx_may_be_a_link_to_a_directory) {
   write_file(game / "sfx.res", "RIFFaRIFFb");
   ASSERT_EQ(symlink(elsewhere.path().c_str(), (game / "SFX").c_str()), 0);
   const run_result run = run_tool(game.path(), {});
-  EXPECT_EQ(run.output, completed_run());
+  EXPECT_TRUE(printed(run, "completed"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(list_directory(elsewhere.path()),
             (names{"sound001.wav", "sound002.wav"}));
@@ -494,7 +565,7 @@ TEST(run, full_disk_is_reported_mid_run_and_on_the_last_file) {
     run_options options;
     options.file_size_limit = 1000;
     const run_result run = run_tool(game.path(), options);
-    EXPECT_EQ(run.output, failed_scan(destination)) << row.what;
+    EXPECT_TRUE(printed(run, "destination")) << row.what;
     EXPECT_EQ(run.status, 1) << row.what;
     EXPECT_EQ(list_directory(game.path()), (names{"SFX/", "sfx.res"}));
     EXPECT_EQ(list_directory(game / "SFX"), row.left) << row.what;
@@ -508,7 +579,7 @@ TEST(run, read_error_is_not_the_end_of_the_archive) {
   // A regular file to stat, whose first read fails.
   ASSERT_EQ(symlink("/proc/self/mem", (game / "sfx.res").c_str()), 0);
   const run_result run = run_tool(game.path(), {});
-  EXPECT_EQ(run.output, failed_scan(unreadable));
+  EXPECT_TRUE(printed(run, "unreadable"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(list_directory(game.path()), (names{"SFX/", "sfx.res"}));
   EXPECT_EQ(list_directory(game / "SFX"), names{});
@@ -537,11 +608,8 @@ TEST(run, banner_frame_follows_the_terminal) {
     options.terminal = row.terminal;
     options.env = {row.locale};
     const run_result run = run_tool(game.path(), options);
-    std::string banner;
-    for (const std::string_view line : banner_lines) {
-      banner += row.utf8 ? platform::frame_as_utf8(line) : std::string(line);
-    }
-    EXPECT_EQ(run.output, banner + missing) << row.what;
+    EXPECT_TRUE(printed(run, row.utf8 ? "missing-utf8-frame" : "missing"))
+        << row.what;
     EXPECT_EQ(run.status, 1) << row.what;
   }
 }
@@ -558,7 +626,7 @@ TEST(run, carves_sounds_past_4_gib) {
             static_cast<ssize_t>(sounds.size()));
   ASSERT_EQ(close(fd), 0);
   const run_result run = run_tool(game.path(), {});
-  EXPECT_EQ(run.output, completed_run());
+  EXPECT_TRUE(printed(run, "completed"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(list_directory(game / "SFX"),
             (names{"sound001.wav", "sound002.wav"}));
@@ -593,7 +661,8 @@ TEST(run, console_reader_that_goes_away_changes_nothing) {
     const run_result run = run_tool(game.path(), options);
     EXPECT_EQ(run.signal, 0) << row.what;
     EXPECT_EQ(run.status, 0) << row.what;
-    EXPECT_EQ(run.output, completed_run().substr(0, row.reads)) << row.what;
+    EXPECT_EQ(run.output, golden("completed").substr(0, row.reads))
+        << row.what;
     expect_carved(game, archive);
   }
 }
@@ -639,7 +708,7 @@ TEST(run, archive_seen_through_another_mount_is_never_written) {
   ASSERT_EQ(symlink("../real/sound001.wav", (top / "game/sfx.res").c_str()), 0);
   ASSERT_EQ(symlink("../view", (top / "game/SFX").c_str()), 0);
   const run_result run = run_tool(top / "game", {});
-  EXPECT_EQ(run.output, failed_scan(destination));
+  EXPECT_TRUE(printed(run, "destination"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(read_file(top / "real/sound001.wav"), archive);
   EXPECT_EQ(list_directory(top / "real"), names{"sound001.wav"});
@@ -685,7 +754,7 @@ TEST(run, archive_changed_under_the_carve_is_a_read_failure) {
                    // A sanitized tool would refuse a library loaded first.
                    "ASAN_OPTIONS=verify_asan_link_order=0"};
     const run_result run = run_tool(game.path(), options);
-    EXPECT_EQ(run.output, row.fails ? failed_scan(unreadable) : completed_run())
+    EXPECT_TRUE(printed(run, row.fails ? "unreadable" : "completed"))
         << row.what;
     EXPECT_EQ(run.status, row.fails ? 1 : 0) << row.what;
     if (row.fails) {
@@ -700,43 +769,49 @@ TEST(run, archive_changed_under_the_carve_is_a_read_failure) {
 // writing: a FIFO or a device there is refused without being opened (an
 // open can do something of its own), and the run stops as for a file that
 // cannot be created.
-TEST(run, what_is_not_a_file_at_a_name_is_never_opened_for_writing) {
+struct special_file_row {
+  const char* what;
+  mode_t type;
+};
+class what_is_not_a_file_at_a_name
+    : public testing::TestWithParam<special_file_row> {};
+const special_file_row special_file_rows[] = {
+    {"a FIFO", S_IFIFO},
+    {"a device node like /dev/null", S_IFCHR},
+};
+
+TEST_P(what_is_not_a_file_at_a_name, is_never_opened_for_writing) {
+  const auto& row = GetParam();
   if (setup.windows() || setup.interposer.empty()) {
     GTEST_SKIP() << "FIFOs and device nodes are made on Linux only";
   }
-  const struct {
-    const char* what;
-    mode_t type;
-  } rows[] = {
-      {"a FIFO", S_IFIFO},
-      {"a device node like /dev/null", S_IFCHR},
-  };
-  for (const auto& row : rows) {
-    scratch_directory game;
-    write_file(game / "sfx.res", "RIFFaRIFFbRIFFc");
-    ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
-    const std::string name = game / "SFX/sound002.wav";
-    if (mknod(name.c_str(), row.type | 0666, makedev(1, 3)) != 0) {
-      std::printf("[  SKIPPED ] %s: it cannot be made here\n", row.what);
-      continue;
-    }
-    run_options options;
-    options.env = {"LD_PRELOAD=" + setup.interposer,
-                   "INTERPOSE_OPEN_LOG=" + game / "opens.log",
-                   "ASAN_OPTIONS=verify_asan_link_order=0"};
-    const run_result run = run_tool(game.path(), options);
-    EXPECT_EQ(run.output, failed_scan(destination)) << row.what;
-    EXPECT_EQ(run.status, 1) << row.what;
-    EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFaRIFF") << row.what;
-    struct stat info;
-    ASSERT_EQ(lstat(name.c_str(), &info), 0) << row.what;
-    EXPECT_EQ(info.st_mode & S_IFMT, row.type) << row.what;
-    struct stat log;
-    EXPECT_NE(stat((game / "opens.log").c_str(), &log), 0)
-        << row.what << " was opened for writing: "
-        << read_file(game / "opens.log");
+  scratch_directory game;
+  write_file(game / "sfx.res", "RIFFaRIFFbRIFFc");
+  ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
+  const std::string name = game / "SFX/sound002.wav";
+  if (mknod(name.c_str(), row.type | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << row.what << " cannot be made here: "
+                 << std::strerror(errno);
   }
+  run_options options;
+  options.env = {"LD_PRELOAD=" + setup.interposer,
+                 "INTERPOSE_OPEN_LOG=" + game / "opens.log",
+                 "ASAN_OPTIONS=verify_asan_link_order=0"};
+  const run_result run = run_tool(game.path(), options);
+  EXPECT_TRUE(printed(run, "destination")) << row.what;
+  EXPECT_EQ(run.status, 1) << row.what;
+  EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFaRIFF") << row.what;
+  struct stat info;
+  ASSERT_EQ(lstat(name.c_str(), &info), 0) << row.what;
+  EXPECT_EQ(info.st_mode & S_IFMT, row.type) << row.what;
+  struct stat log;
+  EXPECT_NE(stat((game / "opens.log").c_str(), &log), 0)
+      << row.what << " was opened for writing: "
+      << read_file(game / "opens.log");
 }
+INSTANTIATE_TEST_SUITE_P(run, what_is_not_a_file_at_a_name,
+                         testing::ValuesIn(special_file_rows),
+                         case_name<special_file_row>);
 
 // As an ordinary user, a read-only sound file with a second name elsewhere
 // (a backup made with `cp -al`) gets a new file under its name in SFX, as
@@ -782,8 +857,7 @@ TEST(run, read_only_sound_files_as_an_ordinary_user) {
     setup.tool = game / "quorvandelish";
     const run_result run = run_tool(game.path(), options);
     setup.tool = built;
-    EXPECT_EQ(run.output,
-              row.completes ? completed_run() : failed_scan(destination))
+    EXPECT_TRUE(printed(run, row.completes ? "completed" : "destination"))
         << row.what;
     EXPECT_EQ(run.status, row.completes ? 0 : 1) << row.what;
     EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFnewaRIFF") << row.what;
@@ -839,7 +913,21 @@ void fill_up(const std::string& path) {
 // even where the tmpfs is full, and it is carved exactly. A hole that
 // blocks reserved past the end hide still makes a mapped page fault; that
 // fault is the file system's, not a cut.
-TEST(run, sparse_archive_on_tmpfs_is_carved_and_keeps_its_space) {
+struct sparse_row {
+  const char* what;
+  bool full;
+  bool reserve_past_end;
+};
+class sparse_archive_on_tmpfs : public testing::TestWithParam<sparse_row> {};
+const sparse_row sparse_rows[] = {
+    {"with room", false, false},
+    {"on a full tmpfs", true, false},
+    {"on a full tmpfs, its hole hidden by blocks reserved past the end", true,
+     true},
+};
+
+TEST_P(sparse_archive_on_tmpfs, is_carved_and_keeps_its_space) {
+  const auto& row = GetParam();
   if (setup.windows()) GTEST_SKIP() << "tmpfs holes are the Linux build's";
   const std::string front = with_nuls("hdrRIFFfirst\0\r\n\x1a") +
                             std::string(5000, 'a') + "RIFFsecond";
@@ -848,46 +936,36 @@ TEST(run, sparse_archive_on_tmpfs_is_carved_and_keeps_its_space) {
   std::string archive = front;
   archive.resize(static_cast<std::size_t>(hole_end), '\0');
   archive += back;
-  const struct {
-    const char* what;
-    bool full;
-    bool reserve_past_end;
-  } rows[] = {
-      {"with room", false, false},
-      {"on a full tmpfs", true, false},
-      {"on a full tmpfs, its hole hidden by blocks reserved past the end",
-       true, true},
-  };
-  for (const auto& row : rows) {
-    scratch_directory game;
-    scratch_directory sounds;
-    tmpfs_mount tmpfs(game.path(), "8m");
-    if (!tmpfs.mounted()) {
-      GTEST_SKIP() << "needs root, to mount a tmpfs";
-    }
-    const std::string name = game / "sfx.res";
-    const int fd = open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, front.data(), front.size(), 0),
-              static_cast<ssize_t>(front.size()));
-    ASSERT_EQ(pwrite(fd, back.data(), back.size(), hole_end),
-              static_cast<ssize_t>(back.size()));
-    if (row.reserve_past_end) {
-      ASSERT_EQ(fallocate(fd, FALLOC_FL_KEEP_SIZE, hole_end + 4096, 4 << 20),
-                0);
-    }
-    ASSERT_EQ(close(fd), 0);
-    if (row.full) fill_up(game / "filler");
-    // The sounds go elsewhere, so that a full tmpfs holds only the archive.
-    ASSERT_EQ(symlink(sounds.path().c_str(), (game / "SFX").c_str()), 0);
-    const long long blocks = blocks_of(name);
-    const run_result run = run_tool(game.path(), {});
-    EXPECT_EQ(run.output, completed_run()) << row.what;
-    EXPECT_EQ(run.status, 0) << row.what;
-    EXPECT_EQ(blocks_of(name), blocks) << row.what << ": the carve took space";
-    expect_carved(game, archive);
+  scratch_directory game;
+  scratch_directory sounds;
+  tmpfs_mount tmpfs(game.path(), "8m");
+  if (!tmpfs.mounted()) {
+    GTEST_SKIP() << "needs root, to mount a tmpfs";
   }
+  const std::string name = game / "sfx.res";
+  const int fd = open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, front.data(), front.size(), 0),
+            static_cast<ssize_t>(front.size()));
+  ASSERT_EQ(pwrite(fd, back.data(), back.size(), hole_end),
+            static_cast<ssize_t>(back.size()));
+  if (row.reserve_past_end) {
+    ASSERT_EQ(fallocate(fd, FALLOC_FL_KEEP_SIZE, hole_end + 4096, 4 << 20),
+              0);
+  }
+  ASSERT_EQ(close(fd), 0);
+  if (row.full) fill_up(game / "filler");
+  // The sounds go elsewhere, so that a full tmpfs holds only the archive.
+  ASSERT_EQ(symlink(sounds.path().c_str(), (game / "SFX").c_str()), 0);
+  const long long blocks = blocks_of(name);
+  const run_result run = run_tool(game.path(), {});
+  EXPECT_TRUE(printed(run, "completed")) << row.what;
+  EXPECT_EQ(run.status, 0) << row.what;
+  EXPECT_EQ(blocks_of(name), blocks) << row.what << ": the carve took space";
+  expect_carved(game, archive);
 }
+INSTANTIATE_TEST_SUITE_P(run, sparse_archive_on_tmpfs,
+                         testing::ValuesIn(sparse_rows), case_name<sparse_row>);
 
 // A file server (Samba, NFS) holds its clients' files under a lease. The
 // tool waits, as any reader does, until the holder gives the file back, and
@@ -927,7 +1005,7 @@ TEST(run, archive_under_a_lease_is_waited_for) {
   kill(holder, SIGIO);  // where the tool never broke the lease
   ASSERT_EQ(waitpid(holder, &status, 0), holder);
   if (leased != 'y') GTEST_SKIP() << "this file system takes no lease";
-  EXPECT_EQ(run.output, completed_run());
+  EXPECT_TRUE(printed(run, "completed"));
   EXPECT_EQ(run.status, 0);
   expect_carved(game, archive);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the tool never asked for the file";
@@ -957,8 +1035,9 @@ TEST(run, archive_in_a_folder_that_cannot_be_listed) {
     write_file(game / "quorvandelish", read_file(setup.tool));
     ASSERT_EQ(chmod((game / row.name).c_str(), 0644), 0);
     ASSERT_EQ(chmod((game / "quorvandelish").c_str(), 0755), 0);
-    constexpr uid_t nobody = 65534;
-    ASSERT_EQ(chown(game.path().c_str(), nobody, nobody), 0);
+    user_ids nobody;
+    ASSERT_TRUE(ordinary_user(nobody, why)) << why;
+    ASSERT_EQ(chown(game.path().c_str(), nobody.uid, nobody.gid), 0);
     ASSERT_EQ(chmod(game.path().c_str(), 0311), 0);
     run_options options;
     options.ordinary_user = true;
@@ -967,8 +1046,7 @@ TEST(run, archive_in_a_folder_that_cannot_be_listed) {
     const run_result run = run_tool(game.path(), options);
     setup.tool = built;
     ASSERT_EQ(chmod(game.path().c_str(), 0755), 0);
-    EXPECT_EQ(run.output, row.found ? completed_run() : console(missing))
-        << row.name;
+    EXPECT_TRUE(printed(run, row.found ? "completed" : "missing")) << row.name;
     EXPECT_EQ(run.status, row.found ? 0 : 1) << row.name;
     if (row.found) {
       EXPECT_EQ(read_file(game / "SFX/sound001.wav"),
@@ -1008,7 +1086,7 @@ TEST(run, name_swapped_after_the_look_is_never_opened_for_writing) {
   char got[16];
   const ssize_t through_fifo = read(reader, got, sizeof got);
   close(reader);
-  EXPECT_EQ(run.output, failed_scan(destination));
+  EXPECT_TRUE(printed(run, "destination"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFaRIFF");
   EXPECT_EQ(read_file(game / "SFX/sound002.wav.moved"), "RIFFold");
@@ -1028,8 +1106,8 @@ std::string absolute(const std::string& path) {
 
 }  // namespace
 
-// Takes --tool=PATH, --make-archive=PATH, --interposer=PATH and
-// --launcher=WORD (repeatable).
+// Takes --tool=PATH, --make-archive=PATH, --golden=DIR, --interposer=PATH
+// and --launcher=WORD (repeatable).
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i) {
@@ -1044,6 +1122,8 @@ int main(int argc, char** argv) {
       setup.make_archive = absolute(maker);
     } else if (const char* library = value("--interposer=")) {
       setup.interposer = absolute(library);
+    } else if (const char* folder = value("--golden=")) {
+      setup.golden = absolute(folder);
     } else if (const char* word = value("--launcher=")) {
       setup.launcher.push_back(word);
     } else {
@@ -1051,9 +1131,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (setup.tool.empty() || setup.make_archive.empty()) {
+  if (setup.tool.empty() || setup.make_archive.empty() ||
+      setup.golden.empty()) {
     std::fprintf(stderr, "usage: e2e_tests --tool=PATH --make-archive=PATH "
-                         "[--interposer=PATH] [--launcher=WORD ...]\n");
+                         "--golden=DIR [--interposer=PATH] "
+                         "[--launcher=WORD ...]\n");
     return 2;
   }
   return RUN_ALL_TESTS();

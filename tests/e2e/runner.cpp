@@ -5,6 +5,7 @@
 #include <ftw.h>
 #include <grp.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -34,9 +35,15 @@ std::string temporary_root() {
   _exit(127);
 }
 
-// In the child: everything a case asks for, then the tool itself.
-constexpr uid_t nobody = 65534;
+// Looked up in the parent, before any fork: the child only switches.
+user_ids switch_to;
 
+bool become(const user_ids& ids) {
+  return setgroups(0, nullptr) == 0 && setgid(ids.gid) == 0 &&
+         setuid(ids.uid) == 0;
+}
+
+// In the child: everything a case asks for, then the tool itself.
 [[noreturn]] void start_tool(const std::string& directory,
                              const run_options& options) {
   // What the tool must cope with by itself: a runner that ignores SIGPIPE
@@ -45,11 +52,8 @@ constexpr uid_t nobody = 65534;
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (options.ordinary_user && geteuid() == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 ||
-        setuid(nobody) != 0) {
-      child_fails("setuid");
-    }
+  if (options.ordinary_user && geteuid() == 0 && !become(switch_to)) {
+    child_fails("setuid");
   }
   if (chdir(directory.c_str()) != 0) child_fails("chdir");
   if (options.file_size_limit >= 0) {
@@ -154,6 +158,11 @@ run_result run_on_pipe(const std::string& directory,
 }  // namespace
 
 run_result run_tool(const std::string& directory, const run_options& options) {
+  std::string why;
+  if (options.ordinary_user && geteuid() == 0 &&
+      !ordinary_user(switch_to, why)) {
+    throw std::runtime_error(why);
+  }
   if (options.terminal) return run_on_terminal(directory, options);
   if (options.pipe_reads >= 0) return run_on_pipe(directory, options);
   // Output goes to a file, not a pipe: Wine's helper processes inherit the
@@ -180,20 +189,27 @@ run_result run_tool(const std::string& directory, const run_options& options) {
   return result;
 }
 
+bool ordinary_user(user_ids& ids, std::string& why) {
+  const passwd* entry = getpwnam("nobody");
+  if (entry == nullptr) {
+    why = "the system has no user nobody";
+    return false;
+  }
+  ids = {entry->pw_uid, entry->pw_gid};
+  return true;
+}
+
 bool can_run_as_ordinary_user(std::string& why) {
   if (geteuid() != 0) return true;  // already one
+  user_ids ids;
+  if (!ordinary_user(ids, why)) return false;
   // A child that tries tells whether the system lets root become nobody.
   const pid_t child = fork();
   if (child < 0) {
     why = "fork failed";
     return false;
   }
-  if (child == 0) {
-    _exit(setgroups(0, nullptr) == 0 && setgid(nobody) == 0 &&
-                  setuid(nobody) == 0
-              ? 0
-              : 1);
-  }
+  if (child == 0) _exit(become(ids) ? 0 : 1);
   run_result tried;
   wait_for(child, tried);
   if (tried.status == 0) return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ struct tool_setup {
   std::vector<std::string> launcher;  // e.g. {"wine"} for the Windows build
   std::string make_archive;           // the sample-archive generator
   std::string interposer;  // the LD_PRELOAD library, for the Linux build
+  std::string golden;      // the folder of the expected console outputs
   bool windows() const { return !launcher.empty(); }
 };
 extern tool_setup setup;
@@ -40,6 +43,14 @@ struct run_result {
 // The tool starts with the default disposition of every signal and none
 // blocked, as from a login shell, whatever the test runner inherited.
 run_result run_tool(const std::string& directory, const run_options& options);
+
+// The ordinary user that cases run as where the tests run as root: the
+// system's user "nobody". False, with why, if the system has none.
+struct user_ids {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+bool ordinary_user(user_ids& ids, std::string& why);
 
 // Whether run_options::ordinary_user can be had here, and if not, why.
 bool can_run_as_ordinary_user(std::string& why);

@@ -1,0 +1,182 @@
+# What a release holds and how it is packed: the players' guides, the manual
+# page, the install rules, CPack's settings and `make dist`. Included by the
+# top CMakeLists.txt once the programs are defined.
+
+# The release files carry this time instead of the build's (see there).
+include(cmake/source_date_epoch.cmake)
+source_date_epoch(${PROJECT_SOURCE_DIR} source_date_epoch)
+set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})
+string(TIMESTAMP manual_date "%Y-%m-%d" UTC)
+if(MINGW)
+  # The linker stamps the PE header with SOURCE_DATE_EPOCH instead of now.
+  set_property(TARGET quorvandelish PROPERTY RULE_LAUNCH_LINK
+               "${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${source_date_epoch}")
+endif()
+
+# What `make install`, the .deb and the release archives hold, one
+# component a file: CPack adds components in name order, and a directory
+# of one file lists the same on every file system.
+include(GNUInstallDirs)
+
+# The player's guide for one package: README.txt.in with the parts that
+# differ (how the program is started, what the package holds) taken from
+# dist/guide-VARIANT.cmake.
+function(make_guide variant out newline)
+  include(${PROJECT_SOURCE_DIR}/dist/guide-${variant}.cmake)
+  foreach(part guide_package guide_check guide_start guide_missing
+               guide_destination guide_windows)
+    string(CONFIGURE "${${part}}" ${part} @ONLY)
+  endforeach()
+  # These two stand at the end of a line of their own when there are any.
+  foreach(part guide_missing guide_destination)
+    if(NOT ${part} STREQUAL "")
+      set(${part} "\n${${part}}")
+    endif()
+  endforeach()
+  string(LENGTH "Quorvandelish ${release_version}" title_length)
+  string(REPEAT "=" ${title_length} guide_title_rule)
+  set(template ${PROJECT_SOURCE_DIR}/dist/README.txt.in)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${template})
+  file(READ ${template} text)
+  string(CONFIGURE "${text}" text @ONLY)
+  # Every line end, the parts' too: configure_file's NEWLINE_STYLE would
+  # leave those of the parts as they are.
+  if(newline STREQUAL "CRLF")
+    string(REPLACE "\n" "\r\n" text "${text}")
+  endif()
+  set(old "")
+  if(EXISTS ${out})
+    file(READ ${out} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${out} "${text}")
+  endif()
+endfunction()
+
+if(WIN32)
+  make_guide(windows ${generated}/README.txt CRLF)
+  install(TARGETS quorvandelish RUNTIME DESTINATION . COMPONENT program)
+  install(FILES ${generated}/README.txt DESTINATION . COMPONENT guide)
+  # Windows' own editors want CRLF line ends.
+  file(READ dist/copyright copyright)
+  string(REPLACE "\n" "\r\n" copyright "${copyright}")
+  file(WRITE ${generated}/COPYRIGHT "${copyright}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/dist/copyright)
+  install(FILES ${generated}/COPYRIGHT DESTINATION . COMPONENT copyright)
+  set(release_components copyright guide program)
+  set(release_name quorvandelish-${release_version}-win32)
+  set(release_generators ZIP)
+else()
+  make_guide(installed ${generated}/README.txt LF)
+  make_guide(tarball ${generated}/tarball/README.txt LF)
+  # What changed in each version, as Debian's tools read it.
+  add_custom_command(OUTPUT ${generated}/changelog.gz
+                     COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/CHANGELOG
+                             > ${generated}/changelog.gz
+                     DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG VERBATIM)
+  # The banner's rows for the manual's example, centred as the banner
+  # centres them, from the same texts.
+  function(manual_row text out)
+    string(LENGTH "${text}" length)
+    math(EXPR left "(40 - ${length}) / 2")
+    math(EXPR right "40 - ${length} - ${left}")
+    string(REPEAT " " ${left} left)
+    string(REPEAT " " ${right} right)
+    string(REPLACE "-" "\\-" text "${text}")
+    set(${out} "\\*[qv-v]${left}${text}${right}\\*[qv-v]" PARENT_SCOPE)
+  endfunction()
+  manual_row("Quorvandelish  v.${release_version}" manual_title_row)
+  foreach(name credit contact games warranty instruction)
+    manual_row("${text_${name}}" manual_${name}_row)
+  endforeach()
+  manual_row("" manual_empty_row)
+  configure_file(dist/quorvandelish.1.in ${generated}/quorvandelish.1 @ONLY)
+  # -n: no name or time in the header, so the same page packs the same.
+  add_custom_command(OUTPUT ${generated}/quorvandelish.1.gz
+                     COMMAND gzip -9 -n -k -f ${generated}/quorvandelish.1
+                     DEPENDS ${generated}/quorvandelish.1 VERBATIM)
+  add_custom_target(manual ALL DEPENDS ${generated}/quorvandelish.1.gz
+                                      ${generated}/changelog.gz)
+  install(TARGETS quorvandelish RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT program)
+  install(FILES ${generated}/README.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT guide)
+  install(FILES ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT changelog)
+  install(FILES ${generated}/quorvandelish.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+  install(FILES dist/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT copyright)
+  # The tarball holds the program, its guide and the manual page in one
+  # folder.
+  if(static_program)
+    set(tarball_program ${static_program})
+  else()
+    set(tarball_program quorvandelish)
+  endif()
+  install(TARGETS ${tarball_program} RUNTIME DESTINATION .
+          COMPONENT tarball-program EXCLUDE_FROM_ALL)
+  install(FILES dist/copyright DESTINATION . RENAME COPYRIGHT
+          COMPONENT tarball-copyright EXCLUDE_FROM_ALL)
+  install(FILES ${generated}/tarball/README.txt DESTINATION .
+          COMPONENT tarball-guide EXCLUDE_FROM_ALL)
+  install(FILES ${generated}/quorvandelish.1 DESTINATION .
+          COMPONENT tarball-manual EXCLUDE_FROM_ALL)
+  set(release_components changelog copyright guide manual program)
+  set(release_name
+      quorvandelish-${release_version}-linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(release_generators TGZ)
+  # The .deb, where Debian's tools are there to fill in its Depends.
+  find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(DPKG_SHLIBDEPS)
+    list(APPEND release_generators DEB)
+  else()
+    message(STATUS "No .deb in the release: dpkg-shlibdeps is not installed")
+  endif()
+endif()
+
+set(CPACK_PACKAGE_NAME quorvandelish)
+set(CPACK_PACKAGE_VERSION ${release_version})
+set(CPACK_PACKAGE_VENDOR "The Quorvandelish developers")
+set(CPACK_PACKAGE_CONTACT
+    "The Quorvandelish developers <authors@quorvandelish.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "pull the sound effects out of a game's SFX.RES archive")
+# CPack puts the summary above it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Quorvandelish is run in a game's installation directory. It finds
+every RIFF (WAVE) sound in the archive sfx.res by its signature and
+writes each one, byte for byte, to SFX/sound001.wav, sound002.wav and
+so on. It only ever reads the archive and writes nowhere but SFX.")
+set(CPACK_GENERATOR ${release_generators})
+set(CPACK_PACKAGE_FILE_NAME ${release_name})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL ${release_components})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_per_generator.cmake)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+include(CPack)
+
+# `make dist`: the release files of this build, packed by CPack, in
+# QUORVANDELISH_DIST_DIR.
+set(QUORVANDELISH_DIST_DIR ${PROJECT_BINARY_DIR}/dist CACHE PATH
+    "Where make dist leaves the release files")
+set(dist_depends quorvandelish ${static_program})
+if(TARGET manual)
+  list(APPEND dist_depends manual)
+endif()
+add_custom_target(dist
+  COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND}
+          -DCONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
+          -DPACKAGES=${PROJECT_BINARY_DIR}/packages
+          -DOUT=${QUORVANDELISH_DIST_DIR} -DEPOCH=${source_date_epoch}
+          -P ${PROJECT_SOURCE_DIR}/cmake/release.cmake
+  DEPENDS ${dist_depends} VERBATIM)
+

@@ -1,0 +1,116 @@
+# The tests. Each carries the label of its group, which is how `make test`
+# and `ctest -L` choose them:
+#   unit     the unit tests (of either build)
+#   e2e      the end-to-end cases against the native build
+#   docs     the README and the developers' guide stay readable
+#   build    `make test` runs the groups asked for and no others
+#   wine     the end-to-end cases against the Windows build, under Wine
+#   console  what the Windows build's console window shows
+#   release  the release files, rebuilt and opened as a player would
+# A test that this machine cannot run tells ctest so (exit 77), and ctest
+# counts it as skipped, with its reason in the output.
+
+enable_testing()
+
+add_executable(unit_tests carve/scanner_test.cpp carve/file_counter_test.cpp
+                          platform/archive_file_test.cpp
+                          platform/output_file_test.cpp
+                          platform/console_test.cpp app/banner_test.cpp)
+our_target(unit_tests)
+target_link_libraries(unit_tests PRIVATE test_support banner carve
+                      ${gtest_libraries})
+if(MINGW)
+  target_link_options(unit_tests PRIVATE -static)
+endif()
+add_test(NAME unit_tests COMMAND unit_tests)
+set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 600)
+
+if(MINGW)
+  # Reads a console's screen back for the console leg of the native build.
+  add_executable(console_probe tests/console/console_probe.cpp)
+  our_target(console_probe)
+  target_link_options(console_probe PRIVATE -static)
+endif()
+
+if(CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
+set(golden ${PROJECT_SOURCE_DIR}/tests/e2e/golden)
+add_executable(e2e_tests tests/e2e/e2e_test.cpp tests/e2e/runner.cpp)
+our_target(e2e_tests)
+target_link_libraries(e2e_tests PRIVATE test_support ${gtest_libraries})
+# Plays another program inside the Linux build at one exact moment. Not
+# sanitized itself: it only forwards the calls it wraps.
+add_library(e2e_interposer SHARED tests/e2e/interposer.cpp)
+our_target(e2e_interposer)
+target_compile_options(e2e_interposer PRIVATE -fno-sanitize=all)
+target_link_options(e2e_interposer PRIVATE -fno-sanitize=all)
+target_link_libraries(e2e_interposer PRIVATE ${CMAKE_DL_LIBS})
+add_dependencies(e2e_tests e2e_interposer)
+add_test(NAME e2e_native
+         COMMAND e2e_tests --tool=$<TARGET_FILE:quorvandelish>
+                 --make-archive=$<TARGET_FILE:make_archive>
+                 --interposer=$<TARGET_FILE:e2e_interposer>
+                 --golden=${golden})
+set_tests_properties(e2e_native PROPERTIES LABELS e2e TIMEOUT 600)
+
+add_test(NAME docs
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_readable.sh
+                 ${PROJECT_SOURCE_DIR}/README.md
+                 ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md)
+set_tests_properties(docs PROPERTIES LABELS docs)
+# The messages the README explains are the program's own.
+add_test(NAME docs_messages
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_messages.sh
+                 ${PROJECT_SOURCE_DIR}/app/texts.h
+                 ${PROJECT_SOURCE_DIR}/README.md
+                 ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md)
+set_tests_properties(docs_messages PROPERTIES LABELS docs)
+
+add_test(NAME make_test_legs
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/test_legs.sh
+                 ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+set_tests_properties(make_test_legs PROPERTIES LABELS build)
+
+# The same cases against the Windows build, run under Wine, and again with
+# Wine reporting Windows XP, the oldest system it is for.
+set(QUORVANDELISH_WIN32_EXE "" CACHE FILEPATH "Windows build to test")
+set(windows_leg bash ${PROJECT_SOURCE_DIR}/tests/e2e/windows_leg.sh
+                "${QUORVANDELISH_WIN32_EXE}")
+set(windows_cases $<TARGET_FILE:e2e_tests> --tool=${QUORVANDELISH_WIN32_EXE}
+                  --make-archive=$<TARGET_FILE:make_archive> --launcher=wine
+                  --golden=${golden})
+add_test(NAME e2e_win32 COMMAND ${windows_leg} ${windows_cases})
+add_test(NAME e2e_win32_xp
+         COMMAND ${windows_leg} bash ${PROJECT_SOURCE_DIR}/tests/e2e/wine_xp.sh
+                 ${PROJECT_BINARY_DIR}/wine-prefix-xp ${windows_cases})
+set_tests_properties(e2e_win32 e2e_win32_xp PROPERTIES
+                     LABELS wine ENVIRONMENT WINEDEBUG=-all
+                     SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# What the Windows build's console window shows, under Wine on a virtual
+# display.
+get_filename_component(win32_dir "${QUORVANDELISH_WIN32_EXE}" DIRECTORY)
+add_test(NAME console
+         COMMAND ${windows_leg} bash
+                 ${PROJECT_SOURCE_DIR}/tests/console/console_leg.sh
+                 ${QUORVANDELISH_WIN32_EXE} ${win32_dir}/console_probe.exe
+                 $<TARGET_FILE:quorvandelish>
+                 ${PROJECT_BINARY_DIR}/console-leg ${release_version})
+set_tests_properties(console PROPERTIES LABELS console SKIP_RETURN_CODE 77
+                     TIMEOUT 600)
+
+# `make dist` twice, compared byte for byte, then the release files opened
+# and used as a player would; and the install. The release builds are not
+# sanitized, so the sanitized build leaves this to the plain one.
+if(NOT QUORVANDELISH_SANITIZE)
+  add_test(NAME release
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/check_release.sh
+                   ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
+                   ${PROJECT_BINARY_DIR}/release-check ${release_version}
+                   linux-${CMAKE_SYSTEM_PROCESSOR} wine)
+  set_tests_properties(release PROPERTIES LABELS release
+                       ENVIRONMENT WINEDEBUG=-all SKIP_RETURN_CODE 77
+                       TIMEOUT 900)
+endif()
