@@ -127,8 +127,9 @@ endif
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-bench: all
-	tools/needs.sh bench
+bench:
+	tools/needs.sh build bench
+	$(MAKE) all
 	$(BUILD)/bench $(abspath $(BUILD))/quorvandelish $(BUILD)/make_archive $(BUILD)/bench-data
 
 clean:

@@ -97,7 +97,7 @@ add_test(NAME console
                  ${PROJECT_SOURCE_DIR}/tests/console/console_leg.sh
                  ${QUORVANDELISH_WIN32_EXE} ${win32_dir}/console_probe.exe
                  $<TARGET_FILE:quorvandelish>
-                 ${PROJECT_BINARY_DIR}/console-leg ${release_version})
+                 ${PROJECT_BINARY_DIR}/console-leg ${golden})
 set_tests_properties(console PROPERTIES LABELS console SKIP_RETURN_CODE 77
                      TIMEOUT 600)
 

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 constexpr const char* prepare =
@@ -83,50 +85,26 @@ std::string shell_quoted(const std::string& word) {
   return out + "'";
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file),
-          std::istreambuf_iterator<char>()};
-}
-
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t mid = values.size() / 2;
   return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// The "times" of each command in hyperfine's JSON export, by command name.
-// The export is plain enough that two searches per result find them.
+// The times of each run of each command in hyperfine's JSON export, by
+// command name, added to those already in `times`.
 bool read_times(const std::string& json_path,
                 std::map<std::string, std::vector<double>>& times) {
-  const std::string json = read_file(json_path);
-  std::size_t pos = 0;
-  bool any = false;
-  while ((pos = json.find("\"command\": \"", pos)) != std::string::npos) {
-    pos += std::strlen("\"command\": \"");
-    const std::size_t name_end = json.find('"', pos);
-    const std::string name = json.substr(pos, name_end - pos);
-    std::size_t at = json.find("\"times\": [", name_end);
-    if (at == std::string::npos) return false;
-    at += std::strlen("\"times\": [");
-    const std::size_t close = json.find(']', at);
-    const char* cursor = json.c_str() + at;
-    const char* end = json.c_str() + close;
-    while (cursor < end) {
-      char* next = nullptr;
-      const double value = std::strtod(cursor, &next);
-      if (next == cursor) break;
-      times[name].push_back(value);
-      cursor = next;
-      while (cursor < end &&
-             (*cursor == ',' || *cursor == ' ' || *cursor == '\n')) {
-        ++cursor;
-      }
+  std::ifstream file(json_path);
+  const nlohmann::json report = nlohmann::json::parse(file, nullptr, false);
+  if (report.is_discarded() || !report.contains("results")) return false;
+  for (const auto& result : report["results"]) {
+    std::vector<double>& of = times[result.at("command").get<std::string>()];
+    for (const auto& time : result.at("times")) {
+      of.push_back(time.get<double>());
     }
-    any = true;
-    pos = close;
   }
-  return any;
+  return !report["results"].empty();
 }
 
 std::size_t count_files(const std::string& dir) {
@@ -209,6 +187,174 @@ struct program {
   std::string command;  // for hyperfine's shell, run in the game directory
 };
 
+struct archive_kind {
+  const char* name;
+  const char* options;
+  const char* size;
+  double goal;  // tool / cp, at most
+};
+
+const archive_kind archives[] = {
+    {"realistic", "", "1G", 1.6},
+    {"dense", "--dense", "1G", 2.2},
+    {"tiny", "--tiny", "256M", 0},
+};
+
+// What the run times: the tool, the copy floor, and foremost where it is.
+std::vector<program> programs_to_time(const std::string& tool) {
+  std::vector<program> programs = {
+      {"cp", "cp sfx.res copy.res"},
+      {"tool", shell_quoted(tool)},
+  };
+  if (on_path("foremost")) {
+    programs.push_back(
+        {"foremost", "foremost -Q -t wav -i sfx.res -o foremost-out"});
+  } else {
+    std::printf(
+        "foremost is not installed (apt-get install foremost): timing "
+        "the tool against cp only\n");
+  }
+  return programs;
+}
+
+// A game folder holding a generated archive and the generator's index of
+// its sounds, made once and kept for later runs.
+bool make_game(const std::string& make_archive, const std::string& game,
+               const char* options, const char* size) {
+  const std::string res = game + "/sfx.res";
+  struct stat info;
+  if (stat(res.c_str(), &info) == 0 &&
+      stat((game + "/index.txt").c_str(), &info) == 0) {
+    return true;
+  }
+  std::vector<std::string> make = {make_archive};
+  if (*options != '\0') make.push_back(options);
+  make.insert(make.end(), {"--index", game + "/index.txt", size, "1", res});
+  return succeeds({"mkdir", "-p", game}) && succeeds(make);
+}
+
+// The tool's peak memory on a 1 MiB archive, the floor that memory must not
+// grow from; -1 if it failed.
+long memory_floor(const std::string& tool, const std::string& make_archive,
+                  const std::string& dir) {
+  const std::string small = dir + "/small";
+  if (!make_game(make_archive, small, "", "1M")) {
+    std::fprintf(stderr, "bench: cannot make %s/sfx.res\n", small.c_str());
+    return -1;
+  }
+  long small_peak = 0;
+  for (int i = 0; i < 3; ++i) {
+    (void)succeeds({"rm", "-rf", small + "/SFX"});
+    const long peak = peak_kib(tool, small);
+    if (peak < 0) {
+      std::fprintf(stderr, "bench: the tool failed on %s/sfx.res\n",
+                   small.c_str());
+      return -1;
+    }
+    small_peak = std::max(small_peak, peak);
+  }
+  return small_peak;
+}
+
+// Two rounds of hyperfine over every program, the second in the opposite
+// order; every run's time, by program.
+bool time_rounds(const std::vector<program>& programs, const std::string& game,
+                 int runs, std::map<std::string, std::vector<double>>& times) {
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> words = {
+        "hyperfine",          "--style",   "basic",
+        "--warmup",           "1",         "--runs",
+        std::to_string(runs), "--prepare", prepare,
+        "--export-json",      "round.json"};
+    std::vector<program> order = programs;
+    if (round == 1) std::reverse(order.begin(), order.end());
+    for (const program& p : order) {
+      words.insert(words.end(), {"--command-name", p.name, p.command});
+    }
+    if (run(words, game, true) != 0 ||
+        !read_times(game + "/round.json", times)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What the untimed check run found.
+struct checked_run {
+  long peak = -1;
+  std::size_t sounds = 0;
+  std::size_t foremost_files = 0;
+};
+
+// One more run of each program, its output checked: a fast wrong run
+// cannot pass.
+bool check_outputs(const std::string& tool, bool with_foremost,
+                   const std::string& game, const char* name,
+                   checked_run& checked) {
+  (void)succeeds({"sh", "-c", prepare}, game);
+  checked.peak = peak_kib(tool, game);
+  if (checked.peak < 0 || !carve_is_exact(game, checked.sounds)) {
+    std::fprintf(stderr, "bench: the tool carved %s wrongly\n", name);
+    return false;
+  }
+  if (!succeeds({"cp", "sfx.res", "copy.res"}, game) ||
+      !succeeds({"cmp", "-s", "sfx.res", "copy.res"}, game)) {
+    std::fprintf(stderr, "bench: cp did not copy %s\n", name);
+    return false;
+  }
+  if (with_foremost) {
+    if (!succeeds({"foremost", "-Q", "-t", "wav", "-i", "sfx.res", "-o",
+                   "foremost-out"},
+                  game)) {
+      std::fprintf(stderr, "bench: foremost failed on %s\n", name);
+      return false;
+    }
+    checked.foremost_files = count_files(game + "/foremost-out/wav");
+  }
+  (void)succeeds({"sh", "-c", prepare}, game);
+  return true;
+}
+
+// Prints the archive's table and its goals; returns whether all were met.
+bool report(const archive_kind& a, const std::vector<program>& programs,
+            std::map<std::string, std::vector<double>>& times,
+            const checked_run& checked, long small_peak) {
+  bool all_met = true;
+  std::printf("\n%s, %s, %zu sounds:\n", a.name, a.size, checked.sounds);
+  std::printf("  %-9s %8s %8s %8s %8s\n", "program", "median", "min", "max",
+              "/ cp");
+  const double cp_median = median(times["cp"]);
+  for (const program& p : programs) {
+    const std::vector<double>& t = times[p.name];
+    std::printf("  %-9s %8.3f %8.3f %8.3f %8.2f\n", p.name.c_str(), median(t),
+                *std::min_element(t.begin(), t.end()),
+                *std::max_element(t.begin(), t.end()), median(t) / cp_median);
+  }
+  const double tool_median = median(times["tool"]);
+  if (a.goal > 0) {
+    const bool met = tool_median / cp_median <= a.goal;
+    std::printf("  tool / cp %.2f (goal: at most %.1f) %s\n",
+                tool_median / cp_median, a.goal, met ? "met" : "MISSED");
+    all_met = all_met && met;
+  }
+  if (programs.size() > 2) {
+    const double ratio = tool_median / median(times["foremost"]);
+    std::printf(
+        "  tool / foremost %.2f (goal: under 1) %s; foremost found "
+        "%zu files\n",
+        ratio, ratio < 1 ? "met" : "MISSED", checked.foremost_files);
+    all_met = all_met && ratio < 1;
+  }
+  const bool memory_met =
+      checked.peak < 8 * 1024 && checked.peak - small_peak <= 1024;
+  std::printf(
+      "  tool peak memory %.1f MiB, %.1f MiB on a 1 MiB archive "
+      "(goal: under 8, growing by at most 1) %s\n",
+      checked.peak / 1024.0, small_peak / 1024.0,
+      memory_met ? "met" : "MISSED");
+  return all_met && memory_met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,153 +378,37 @@ int main(int argc, char** argv) {
                  "apt-get install hyperfine time)\n");
     return 1;
   }
-  std::vector<program> programs = {
-      {"cp", "cp sfx.res copy.res"},
-      {"tool", shell_quoted(tool)},
-  };
-  if (on_path("foremost")) {
-    programs.push_back(
-        {"foremost", "foremost -Q -t wav -i sfx.res -o foremost-out"});
-  } else {
-    std::printf(
-        "foremost is not installed (apt-get install foremost): timing "
-        "the tool against cp only\n");
-  }
-
-  const auto make_game = [&](const std::string& game, const char* options,
-                             const char* size) {
-    const std::string res = game + "/sfx.res";
-    struct stat info;
-    if (stat(res.c_str(), &info) == 0 &&
-        stat((game + "/index.txt").c_str(), &info) == 0) {
-      return true;
-    }
-    std::vector<std::string> make = {make_archive};
-    if (*options != '\0') make.push_back(options);
-    make.insert(make.end(), {"--index", game + "/index.txt", size, "1", res});
-    return succeeds({"mkdir", "-p", game}) && succeeds(make);
-  };
-
+  const std::vector<program> programs = programs_to_time(tool);
+  const bool with_foremost = programs.size() > 2;
   // Memory must not grow with the archive: the peak on 1 MiB is the floor.
-  const std::string small = dir + "/small";
-  if (!make_game(small, "", "1M")) {
-    std::fprintf(stderr, "bench: cannot make %s/sfx.res\n", small.c_str());
-    return 1;
-  }
-  long small_peak = 0;
-  for (int i = 0; i < 3; ++i) {
-    (void)succeeds({"rm", "-rf", small + "/SFX"});
-    const long peak = peak_kib(tool, small);
-    if (peak < 0) {
-      std::fprintf(stderr, "bench: the tool failed on %s/sfx.res\n",
-                   small.c_str());
-      return 1;
-    }
-    small_peak = std::max(small_peak, peak);
-  }
+  const long small_peak = memory_floor(tool, make_archive, dir);
+  if (small_peak < 0) return 1;
 
-  const struct archive {
-    const char* name;
-    const char* options;
-    const char* size;
-    double goal;  // tool / cp, at most
-  } archives[] = {
-      {"realistic", "", "1G", 1.6},
-      {"dense", "--dense", "1G", 2.2},
-      {"tiny", "--tiny", "256M", 0},
-  };
   bool all_met = true;
   std::printf(
       "%d timed runs of each program per archive, after a warm-up; "
       "seconds of wall time\n",
       2 * runs);
-  for (const archive& a : archives) {
+  for (const archive_kind& a : archives) {
     const std::string game = dir + "/" + a.name;
-    if (!make_game(game, a.options, a.size)) {
+    if (!make_game(make_archive, game, a.options, a.size)) {
       std::fprintf(stderr, "bench: cannot make %s/sfx.res\n", game.c_str());
       return 1;
     }
     std::map<std::string, std::vector<double>> times;
-    for (int round = 0; round < 2; ++round) {
-      std::vector<std::string> words = {
-          "hyperfine",          "--style",   "basic",
-          "--warmup",           "1",         "--runs",
-          std::to_string(runs), "--prepare", prepare,
-          "--export-json",      "round.json"};
-      std::vector<program> order = programs;
-      if (round == 1) std::reverse(order.begin(), order.end());
-      for (const program& p : order) {
-        words.insert(words.end(), {"--command-name", p.name, p.command});
-      }
-      if (run(words, game, true) != 0 ||
-          !read_times(game + "/round.json", times)) {
-        std::fprintf(stderr, "bench: hyperfine failed on %s\n", a.name);
-        return 1;
-      }
-    }
-
-    // One more run of each, its output checked.
-    (void)succeeds({"sh", "-c", prepare}, game);
-    const long peak = peak_kib(tool, game);
-    std::size_t sounds = 0;
-    if (peak < 0 || !carve_is_exact(game, sounds)) {
-      std::fprintf(stderr, "bench: the tool carved %s wrongly\n", a.name);
+    if (!time_rounds(programs, game, runs, times)) {
+      std::fprintf(stderr, "bench: hyperfine failed on %s\n", a.name);
       return 1;
     }
-    if (!succeeds({"cp", "sfx.res", "copy.res"}, game) ||
-        !succeeds({"cmp", "-s", "sfx.res", "copy.res"}, game)) {
-      std::fprintf(stderr, "bench: cp did not copy %s\n", a.name);
-      return 1;
-    }
-    std::size_t foremost_files = 0;
-    if (programs.size() > 2) {
-      if (!succeeds({"foremost", "-Q", "-t", "wav", "-i", "sfx.res", "-o",
-                     "foremost-out"},
-                    game)) {
-        std::fprintf(stderr, "bench: foremost failed on %s\n", a.name);
-        return 1;
-      }
-      foremost_files = count_files(game + "/foremost-out/wav");
-    }
-    (void)succeeds({"sh", "-c", prepare}, game);
-
-    std::printf("\n%s, %s, %zu sounds:\n", a.name, a.size, sounds);
-    std::printf("  %-9s %8s %8s %8s %8s\n", "program", "median", "min", "max",
-                "/ cp");
-    const double cp_median = median(times["cp"]);
-    for (const program& p : programs) {
-      const std::vector<double>& t = times[p.name];
-      std::printf("  %-9s %8.3f %8.3f %8.3f %8.2f\n", p.name.c_str(), median(t),
-                  *std::min_element(t.begin(), t.end()),
-                  *std::max_element(t.begin(), t.end()), median(t) / cp_median);
-    }
-    const double tool_median = median(times["tool"]);
-    if (a.goal > 0) {
-      const bool met = tool_median / cp_median <= a.goal;
-      std::printf("  tool / cp %.2f (goal: at most %.1f) %s\n",
-                  tool_median / cp_median, a.goal, met ? "met" : "MISSED");
-      all_met = all_met && met;
-    }
-    if (programs.size() > 2) {
-      const double ratio = tool_median / median(times["foremost"]);
-      std::printf(
-          "  tool / foremost %.2f (goal: under 1) %s; foremost found "
-          "%zu files\n",
-          ratio, ratio < 1 ? "met" : "MISSED", foremost_files);
-      all_met = all_met && ratio < 1;
-    }
-    const bool memory_met = peak < 8 * 1024 && peak - small_peak <= 1024;
-    std::printf(
-        "  tool peak memory %.1f MiB, %.1f MiB on a 1 MiB archive "
-        "(goal: under 8, growing by at most 1) %s\n",
-        peak / 1024.0, small_peak / 1024.0, memory_met ? "met" : "MISSED");
-    all_met = all_met && memory_met;
+    checked_run checked;
+    if (!check_outputs(tool, with_foremost, game, a.name, checked)) return 1;
+    all_met = report(a, programs, times, checked, small_peak) && all_met;
   }
-  const char* verdict = !all_met ? "some goals missed"
-                        : programs.size() > 2
-                            ? "all goals met"
-                            : "the goals against cp and for memory were met; "
-                              "foremost was not timed";
+  const char* verdict = !all_met        ? "some goals missed"
+                        : with_foremost ? "all goals met"
+                                        : "the goals against cp and for "
+                                          "memory were met; foremost was "
+                                          "not timed";
   std::printf("\n%s\n", verdict);
   return 0;
 }

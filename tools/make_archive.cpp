@@ -166,46 +166,45 @@ bool parse_size(const char* text, std::uint64_t& size) {
   return *end == '\0';
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct options {
   bool dense = false;
   bool tiny = false;
   const char* index_name = nullptr;
+  std::uint64_t size = 0;
+  std::uint64_t seed = 0;
+  const char* out_name = nullptr;
+};
+
+bool parse_options(int argc, char** argv, options& chosen) {
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] == '-'; ++arg) {
     if (std::strcmp(argv[arg], "--dense") == 0) {
-      dense = true;
+      chosen.dense = true;
     } else if (std::strcmp(argv[arg], "--tiny") == 0) {
-      tiny = true;
+      chosen.tiny = true;
     } else if (std::strcmp(argv[arg], "--index") == 0 && arg + 1 < argc) {
-      index_name = argv[++arg];
+      chosen.index_name = argv[++arg];
     } else {
-      arg = argc;  // unknown: falls through to the usage line
+      return false;
     }
   }
-  std::uint64_t size = 0;
-  std::uint64_t seed = 0;
-  if (argc - arg != 3 || (dense && tiny) || !parse_size(argv[arg], size) ||
-      !parse_size(argv[arg + 1], seed)) {
-    std::fprintf(stderr,
-                 "usage: make_archive [--dense | --tiny] "
-                 "[--index FILE] SIZE SEED OUT\n");
-    return 2;
+  if (argc - arg != 3 || (chosen.dense && chosen.tiny) ||
+      !parse_size(argv[arg], chosen.size) ||
+      !parse_size(argv[arg + 1], chosen.seed)) {
+    return false;
   }
-  const char* out_name = argv[arg + 2];
-  std::FILE* file = std::fopen(out_name, "wb");
-  std::FILE* index = index_name ? std::fopen(index_name, "w") : nullptr;
-  if (file == nullptr || (index_name != nullptr && index == nullptr)) {
-    std::fprintf(stderr, "make_archive: cannot create %s\n",
-                 file == nullptr ? out_name : index_name);
-    if (file != nullptr) std::fclose(file);
-    return 1;
-  }
-  random_bits random(seed);
-  archive_writer archive(file, index);
+  chosen.out_name = argv[arg + 2];
+  return true;
+}
+
+// The header, then sounds and the junk between them until `size` bytes.
+void write_archive(const options& chosen, archive_writer& archive) {
+  random_bits random(chosen.seed);
+  const std::uint64_t size = chosen.size;
+  const bool dense = chosen.dense;
   const layout sizes =
-      tiny
+      chosen.tiny
           ? layout{600, 1800, 16, 256, false}
           : layout{smallest_sound,
                    std::max(smallest_sound, std::min(largest_sound, size / 16)),
@@ -232,10 +231,33 @@ int main(int argc, char** argv) {
     archive.add(std::move(wav), true);
     archive.add(make_junk(random, gap, dense), false);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  options chosen;
+  if (!parse_options(argc, argv, chosen)) {
+    std::fprintf(stderr,
+                 "usage: make_archive [--dense | --tiny] "
+                 "[--index FILE] SIZE SEED OUT\n");
+    return 2;
+  }
+  std::FILE* file = std::fopen(chosen.out_name, "wb");
+  std::FILE* index =
+      chosen.index_name ? std::fopen(chosen.index_name, "w") : nullptr;
+  if (file == nullptr || (chosen.index_name != nullptr && index == nullptr)) {
+    std::fprintf(stderr, "make_archive: cannot create %s\n",
+                 file == nullptr ? chosen.out_name : chosen.index_name);
+    if (file != nullptr) std::fclose(file);
+    return 1;
+  }
+  archive_writer archive(file, index);
+  write_archive(chosen, archive);
   const bool closed = std::fclose(file) == 0;
   const bool index_closed = index == nullptr || std::fclose(index) == 0;
   if (!archive.ok() || !closed || !index_closed) {
-    std::fprintf(stderr, "make_archive: cannot write %s\n", out_name);
+    std::fprintf(stderr, "make_archive: cannot write %s\n", chosen.out_name);
     return 1;
   }
   return 0;

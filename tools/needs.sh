@@ -13,7 +13,7 @@ declare -A leg_packages=(
   [console]="xvfb xdotool tmux imagemagick"
   [release]="dpkg-dev mandoc lintian devscripts groff zip unzip"
   [fuzz]="clang libclang-rt-14-dev"
-  [bench]="hyperfine time foremost"
+  [bench]="hyperfine time foremost nlohmann-json3-dev"
 )
 
 if [ $# -eq 0 ]; then

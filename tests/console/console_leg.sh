@@ -2,7 +2,7 @@
 # What a player sees of the Windows build: its console window, read back as
 # characters, not the bytes the program wrote.
 #
-#   console_leg.sh TOOL.exe console_probe.exe NATIVE_TOOL WORK VERSION
+#   console_leg.sh TOOL.exe console_probe.exe NATIVE_TOOL WORK GOLDEN_DIR
 #
 # Under Wine on a virtual X display of its own: the tool on fresh consoles in
 # several code pages, the tool alone in its own window as after a
@@ -13,7 +13,7 @@
 set -u
 
 tool=$(realpath "$1") probe=$(realpath "$2") native=$(realpath "$3") work=$4
-version=$5
+golden=$(realpath "$5")
 
 for command in wine wineserver Xvfb xdotool tmux import; do
   if ! command -v "$command" >/dev/null 2>&1; then
@@ -24,15 +24,17 @@ done
 
 rm -rf "$work" && mkdir -p "$work"
 work=$(cd "$work" && pwd)
+# The tmux server's socket, in a folder made for it alone.
+tmux_socket=$(mktemp -d "${TMPDIR:-/tmp}/quorvandelish-tmux-XXXXXX")/socket
 
 # A Wine prefix of the leg's own, so that its desktop opens on this display
 # and no server of another test's is touched.
 export WINEPREFIX=$work/wine-prefix
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-tmux_socket=quorvandelish-console-$$
 xvfb_pid=
 cleanup() {
-  tmux -L "$tmux_socket" kill-server >/dev/null 2>&1
+  tmux -S "$tmux_socket" kill-server >/dev/null 2>&1
+  rm -rf "$(dirname "$tmux_socket")"
   wineserver -k >/dev/null 2>&1
   wineserver -w >/dev/null 2>&1
   if [ -n "$xvfb_pid" ]; then
@@ -60,35 +62,13 @@ fail() { echo "FAILED: $1"; failed=$((failed + 1)); }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # The screens, row by row as the probe writes them: blank rows are empty.
-# The title is centred as the banner centres it, the left side one blank
-# shorter where the two cannot be equal.
-title_row() {
-  local title="Quorvandelish  v.$version"
-  local left=$(( (40 - ${#title}) / 2 ))
-  printf '│%*s%s%*s│\n' "$left" '' "$title" $(( 40 - ${#title} - left )) ''
+# A console shows what the tests' golden files hold, the frame's bytes of
+# code page 437 as the characters they stand for.
+screen_of() {
+  iconv -f CP437 -t UTF-8 "$golden/$1.txt" | sed 's/ *$//'
 }
-frame() {
-  cat <<'EOF'
-
-
-┌────────────────────────────────────────┐
-EOF
-  title_row
-  cat <<'EOF'
-├────────────────────────────────────────┤
-│    by the Quorvandelish developers     │
-│  Mail: authors@quorvandelish.invalid   │
-│ For games that keep sounds in SFX.RES  │
-│                                        │
-│  Provided as is, without any warranty  │
-├────────────────────────────────────────┤
-│ Run this tool from your game directory │
-└────────────────────────────────────────┘
-
-EOF
-}
-done_screen() { frame; echo "Extracting in progress... Done!"; }
-missing_screen() { frame; echo "No SFX.RES found. Terminating..."; }
+done_screen() { screen_of completed; }
+missing_screen() { screen_of missing; }
 prompt_lines() { echo; echo "Press Enter to close this window."; }
 
 # A game folder with a small archive, and the carve the Linux build makes of
@@ -188,11 +168,11 @@ done
 # and the run ends by itself.
 game=$work/terminal
 make_game "$game" with-archive
-tmux -L "$tmux_socket" new-session -d -x 80 -y 30 -c "$game" \
+tmux -S "$tmux_socket" new-session -d -x 80 -y 30 -c "$game" \
   "env -u DISPLAY LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 120 wine '$tool'; \
    echo \$? >'$game.status'; sleep 600"
 for _ in $(seq 1200); do [ -s "$game.status" ] && break; sleep 0.1; done
-tmux -L "$tmux_socket" capture-pane -p -t 0 | sed 's/ *$//' |
+tmux -S "$tmux_socket" capture-pane -p -t 0 | sed 's/ *$//' |
   sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$game.screen"
 done_screen >"$game.wanted"
 check_screen "Linux terminal, UTF-8: the frame in box characters" \

@@ -1,0 +1,448 @@
+#!/usr/bin/env bash
+# Makes the release twice with `make dist`, in two folders at two moments
+# (and, as root, a third time as an ordinary user with umask 077), and
+# compares every file byte for byte; then opens the first as a player or a
+# packager would and checks what is inside: the checksums, the members,
+# the guides' line ends, the manual page, the .deb's fields and files, the
+# Windows program's header, imports, version details and manifest, and a
+# carve with each program as it comes out of its file. Last, installs the
+# Linux program from the build into a fresh prefix and carves with it.
+#
+#   tests/release/check_release.sh SOURCE_DIR BUILD_DIR WORK VERSION \
+#       LINUX_NAME [LAUNCHER]
+#
+# Exits 77 (skipped) where a tool the check needs is not installed.
+set -uo pipefail
+source_dir=$1 build_dir=$2 work=$3 version=$4 linux_name=$5 launcher=${6:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
+missing=()
+for tool in make cmake git tar gzip zip unzip sha256sum readelf nm objdump \
+            mandoc groff dpkg dpkg-deb dpkg-parsechangelog lintian \
+            hardening-check i686-w64-mingw32-g++-win32 $launcher; do
+  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Skipped: the release check needs ${missing[*]} (tools/needs.sh release win32)."
+  exit 77
+fi
+
+failures=0
+ok() { echo "ok: $1"; }
+failed() { echo "FAILED: $1"; failures=$((failures + 1)); }
+# check WHAT EXPECTED FOUND
+check() {
+  if [ "$2" = "$3" ]; then
+    ok "$1"
+  else
+    failed "$1"
+    printf '  expected: %s\n  found:    %s\n' "$2" "$3"
+  fi
+}
+# holds WHAT HAYSTACK NEEDLE, and lacks WHAT HAYSTACK NEEDLE
+holds() {
+  case $2 in
+    *"$3"*) ok "$1" ;;
+    *) failed "$1"; printf '  expected to find: %s\n' "$3" ;;
+  esac
+}
+lacks() {
+  case $2 in
+    *"$3"*) failed "$1"; printf '  found, and should not have: %s\n' "$3" ;;
+    *) ok "$1" ;;
+  esac
+}
+# The bytes of a file, or of a text, as hex pairs between blanks, so that a
+# search finds a needle only on a byte boundary.
+hex_of_file() { od -An -v -tx1 "$1" | tr -s ' \n' '  '; echo; }
+hex_of() { printf '%s' "$1" | od -An -v -tx1 | tr -s ' \n' '  '; echo; }
+# The same, each byte of the text followed by a zero: UTF-16LE, as Windows
+# resources store their strings.
+utf16_hex_of() { hex_of "$1" | sed 's/ \([0-9a-f][0-9a-f]\)/ \1 00/g'; }
+holds_bytes() {
+  local haystack needle
+  haystack=$(hex_of_file "$2")
+  read -r -a needle <<<"$3"
+  case " $haystack " in
+    *" ${needle[*]} "*) ok "$1" ;;
+    *) failed "$1"; printf '  expected the bytes: %s\n' "$needle" ;;
+  esac
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+# The time the release must carry, found as the build finds it.
+cat >"$work/epoch.cmake" <<EOF
+include("$source_dir/cmake/source_date_epoch.cmake")
+source_date_epoch("$source_dir" epoch)
+message("\${epoch}")
+EOF
+epoch=$(cmake -P "$work/epoch.cmake" 2>&1)
+
+# The nested make must not take the outer one's job server.
+make_release() {
+  mkdir -p "$1"
+  if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+      make -C "$source_dir" dist "DIST=$1" >"$1.log" 2>&1; then
+    echo "make dist DIST=$1 failed:"
+    cat "$1.log"
+    exit 1
+  fi
+}
+release_files() {
+  (cd "$1" && ls -1 -- *.zip *.tar.gz *.deb SHA256SUMS 2>/dev/null | sort |
+     tr '\n' ' ')
+}
+same_files() {
+  local other=$1 what=$2 name
+  check "$what made the same files" "$first" "$(release_files "$other")"
+  for name in $first; do
+    if cmp -s "$work/dist/$name" "$other/$name"; then
+      ok "$name is the same byte for byte $what"
+    else
+      failed "$name is the same byte for byte $what"
+      cmp "$work/dist/$name" "$other/$name" | sed 's/^/  /'
+    fi
+  done
+}
+
+make_release "$work/dist"
+first=$(release_files "$work/dist")
+# A second build elsewhere, later: nothing of the folder or the moment may
+# reach the files.
+sleep 2
+make_release "$work/again/elsewhere"
+same_files "$work/again/elsewhere" "when rebuilt"
+
+# A third build by an ordinary user with umask 077, from a copy of the tree
+# that it owns, in a folder of its own: neither who builds nor the umask
+# may reach the files. Only root can be another user.
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  other=$(mktemp -d "${TMPDIR:-/tmp}/quorvandelish-release-XXXXXX")
+  mkdir "$other/src"
+  # The tracked and untracked files of the tree and its history (for the
+  # last commit's time), not the builds in it.
+  git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
+    tar -C "$source_dir" --null -T - -cf - | tar -C "$other/src" -xf -
+  cp -a "$source_dir/.git" "$other/src/.git"
+  chown -R nobody: "$other"
+  if setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+      env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "HOME=$other" \
+      sh -c 'umask 077 && exec make -C "$0/src" dist "DIST=$0/dist"' "$other" \
+      >"$work/other-user.log" 2>&1; then
+    ok "make dist as the user nobody with umask 077"
+  else
+    failed "make dist as the user nobody with umask 077 (see $work/other-user.log)"
+  fi
+  same_files "$other/dist" "built by nobody with umask 077"
+  rm -rf "$other"
+else
+  echo "skipped: a build as another user (the check does not run as root)"
+fi
+
+checked=$(cd "$work/dist" && sha256sum -c SHA256SUMS)
+check "sha256sum -c SHA256SUMS verifies" 0 $?
+check "SHA256SUMS covers every release file" \
+      "$(($(wc -w <<<"$first") - 1))" "$(grep -c ': OK$' <<<"$checked")"
+
+# Carves a small archive in a fresh game directory with `program` (run
+# through the launcher, if any) and checks the console, the status and the
+# two files byte for byte. The console's newline is the platform's.
+carve_sample() {
+  local program=$1 launcher=$2 newline=$3 what=$4
+  local game="$work/game-$what"
+  rm -rf "$game" && mkdir -p "$game"
+  printf 'junkRIFFabc\nRIFFdef\r\n' >"$game/sfx.res"
+  # Output to a file, not a pipe: Wine's helpers would hold a pipe open.
+  (cd "$game" && $launcher "$program" >"$work/console-$what.txt" </dev/null)
+  check "$what: exit status" 0 $?
+  # The whole console, as the tests' golden file of a completed run has it.
+  local expected
+  expected=$(hex_of_file "$source_dir/tests/e2e/golden/completed.txt")
+  [ "$newline" = crlf ] && expected=${expected// 0a/ 0d 0a}
+  check "$what: the console shows the banner, the progress line and Done!" \
+        "$expected" "$(hex_of_file "$work/console-$what.txt")"
+  check "$what: sound001.wav is exact" "$(hex_of $'RIFFabc\nRIFF')" \
+        "$(hex_of_file "$game/SFX/sound001.wav")"
+  check "$what: sound002.wav is exact" "$(hex_of $'RIFFdef\r\n')" \
+        "$(hex_of_file "$game/SFX/sound002.wav")"
+  check "$what: two sounds and nothing else" "sound001.wav sound002.wav" \
+        "$(ls "$game/SFX" | tr '\n' ' ' | sed 's/ $//')"
+}
+
+# The guide written for one package: it opens with the name and version,
+# says what its package holds, names the words its users type, and none
+# of those of another package. A needle that starts with ! must be absent.
+expect_guide() {
+  local file=$1 what=$2 text title needle
+  shift 2
+  text=$(tr -d '\r' <"$file")
+  title="Quorvandelish $version"
+  check "$what: opens with the name and version, underlined" \
+        "$title"$'\n'"$(printf '%*s' ${#title} '' | tr ' ' '=')" \
+        "$(head -n2 <<<"$text")"
+  for needle in "$@"; do
+    if [ "${needle#!}" != "$needle" ]; then
+      lacks "$what: does not say \"${needle#!}\"" "$text" "${needle#!}"
+    else
+      holds "$what: says \"$needle\"" "$text" "$needle"
+    fi
+  done
+}
+
+# No build path reaches a program: neither the source tree nor the folder
+# the release was built in.
+expect_no_paths() {
+  local path
+  for path in "$source_dir" "$work"; do
+    if grep -qaF -- "$path" "$1"; then
+      failed "$1 names no build path: it names $path"
+    else
+      ok "$1 names no build path ($path)"
+    fi
+  done
+}
+
+every_lf_after_cr() {
+  local hex
+  hex=$(hex_of_file "$2")
+  if grep -qE '(^|[^d] |[^0]d )0a' <<<"$hex"; then
+    failed "$1: a line ends in a bare LF"
+  else
+    ok "$1"
+  fi
+}
+
+name="quorvandelish-$version"
+
+# The Linux archive: one folder named as the tarball is, holding the
+# program, its guide and the manual page. Unpacked beside a README.txt of
+# the user's, it leaves that file alone.
+tarball="$work/dist/$name-$linux_name.tar.gz"
+folder="$name-$linux_name"
+check "$folder.tar.gz holds one folder with COPYRIGHT, README.txt, the manual page and the program, in that order" \
+      "$folder/ $folder/COPYRIGHT $folder/README.txt $folder/quorvandelish.1 $folder/quorvandelish" \
+      "$(tar -tzf "$tarball" | tr '\n' ' ' | sed 's/ $//')"
+# Owned 0/0 with no names, folders and programs 0755, other files 0644.
+strays=$(tar -tvzf "$tarball" |
+  grep -vE '^(drwxr-xr-x 0/0 .*/|-rwxr-xr-x 0/0 .*/quorvandelish|-rw-r--r-- 0/0 .*[^/])$')
+check "the tarball's members are owned 0/0, with no names, at fixed modes" "" "$strays"
+rm -rf "$work/linux" && mkdir -p "$work/linux"
+printf "the user's own\n" >"$work/linux/README.txt"
+tar -C "$work/linux" -xzf "$tarball"
+check "the tarball unpacks" 0 $?
+check "unpacking the tarball leaves a README.txt beside it alone" \
+      "the user's own" "$(cat "$work/linux/README.txt")"
+if grep -q $'\r' "$work/linux/$folder/README.txt"; then
+  failed "the Linux guide has LF line ends only: it holds a CR"
+else
+  ok "the Linux guide has LF line ends only"
+fi
+expect_guide "$work/linux/$folder/README.txt" "the tarball's guide" \
+  "What is in this archive" "./quorvandelish" "man ./quorvandelish.1" \
+  "sha256sum -c" "!quorvandelish.exe" "!double-click" "!certutil" \
+  "!Program Files"
+carve_sample "$work/linux/$folder/quorvandelish" "" lf linux
+expect_no_paths "$work/linux/$folder/quorvandelish"
+
+# The tarball's program is static-pie: no interpreter, no shared library,
+# and the hardening of the dynamic one (read from the program as the
+# release build made it, before it was stripped).
+static="$work/linux/$folder/quorvandelish"
+elf=$(readelf -h -l -d "$static")
+check "the tarball's program is position-independent" "DYN" \
+      "$(sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p' <<<"$elf")"
+lacks "the tarball's program has no interpreter" "$elf" "INTERP"
+lacks "the tarball's program needs no shared library" "$elf" "(NEEDED)"
+holds "the tarball's program has read-only relocations" "$elf" "GNU_RELRO"
+check "the tarball's program binds at start" "BIND_NOW" \
+      "$(grep -o '(FLAGS).*BIND_NOW' <<<"$elf" | grep -o BIND_NOW)"
+symbols=$(nm "$work/dist/linux/static/quorvandelish")
+check "the tarball's program has the stack protector" yes \
+      "$(grep -qE ' __stack_chk_fail$' <<<"$symbols" && echo yes)"
+check "the tarball's program has fortified calls" yes \
+      "$(grep -qE ' __[a-z]+_chk$' <<<"$symbols" && echo yes)"
+
+# It runs in an empty root: a folder that holds only the program and an
+# archive, with no C library, no locale and no /proc.
+if [ "$(id -u)" -eq 0 ]; then
+  root="$work/empty-root"
+  rm -rf "$root" && mkdir -p "$root"
+  cp "$static" "$root/"
+  printf 'junkRIFFabc\nRIFFdef\r\n' >"$root/sfx.res"
+  # The second run replaces the sounds of the first, which without /proc
+  # takes the way that opens each name after looking at it.
+  for run in first second; do
+    [ "$run" = second ] &&
+      printf 'an older and much longer sound' >"$root/SFX/sound001.wav"
+    chroot "$root" /quorvandelish >"$work/console-chroot.txt"
+    check "in an empty root, $run run: exit status" 0 $?
+    check "in an empty root, $run run: both sounds are exact" \
+          "$(hex_of $'RIFFabc\nRIFF'):$(hex_of $'RIFFdef\r\n')" \
+          "$(hex_of_file "$root/SFX/sound001.wav"):$(hex_of_file "$root/SFX/sound002.wav")"
+  done
+  check "in an empty root: nothing else is made" \
+        "SFX SFX/sound001.wav SFX/sound002.wav quorvandelish sfx.res" \
+        "$(cd "$root" && find . -mindepth 1 | sed 's|^\./||' | sort | tr '\n' ' ' | sed 's/ $//')"
+else
+  echo "skipped: the run in an empty root (chroot needs root)"
+fi
+
+# The manual page renders without a warning, and has its sections.
+page="$work/linux/$folder/quorvandelish.1"
+lint=$(mandoc -T lint -W warning "$page" 2>&1)
+check "mandoc -T lint finds nothing in the manual page" "0:" "$?:$lint"
+# As plain text: no overstruck bold or underline, single blanks.
+shown=$(mandoc -T utf8 "$page" | sed 's/.\x08//g' | tr -s ' ')
+for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS FILES \
+               EXAMPLES "SEE ALSO"; do
+  check "the manual page has a $section section" yes \
+        "$(grep -qx "$section" <<<"$shown" && echo yes)"
+done
+while IFS= read -r message; do
+  holds "the manual page explains \"$message\"" "$shown" "$message"
+done < <(sed -n 's/^constexpr std::string_view \(missing_archive\|destination\|unreadable_archive\) = "\(.*\)";$/\2/p' \
+           "$source_dir/app/texts.h")
+# Every groff device, LANG=C, and the widths readers use.
+if manual=$(bash "$here/check_manual.sh" "$page" 2>&1); then
+  ok "the manual page renders on every device, with no literal split"
+else
+  failed "the manual page renders on every device, with no literal split"
+fi
+echo "$manual" | sed 's/^/  manual: /'
+
+# The .deb: its fields, its files, and the program it installs.
+architecture=$(dpkg --print-architecture)
+deb="$work/dist/quorvandelish_${version}_$architecture.deb"
+check "the .deb is named as Debian names packages" yes \
+      "$([ -f "$deb" ] && echo yes)"
+field() { dpkg-deb -f "$deb" "$1"; }
+check "the .deb's Package" quorvandelish "$(field Package)"
+check "the .deb's Version" "$version" "$(field Version)"
+check "the .deb's Architecture" "$architecture" "$(field Architecture)"
+check "the .deb's Maintainer" \
+      "The Quorvandelish developers <authors@quorvandelish.invalid>" \
+      "$(field Maintainer)"
+check "the .deb depends on the C library it was linked against" yes \
+      "$(field Depends | grep -qE '(^|, )libc6 \(>= [0-9.]+\)' && echo yes)"
+description=$(field Description)
+check "the .deb has a summary and a long description" \
+      "pull the sound effects out of a game's SFX.RES archive" \
+      "$(head -n1 <<<"$description")"
+check "the .deb's long description is there" yes \
+      "$([ "$(wc -l <<<"$description")" -gt 1 ] && echo yes)"
+listing=$(dpkg-deb -c "$deb")
+for path in "-rwxr-xr-x root/root .* ./usr/bin/quorvandelish" \
+            "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/README.txt" \
+            "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/changelog.gz" \
+            "-rw-r--r-- root/root .* ./usr/share/man/man1/quorvandelish.1.gz" \
+            "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/copyright"; do
+  check "the .deb installs $path" yes \
+        "$(grep -qE -- "^$path\$" <<<"$listing" && echo yes)"
+done
+check "every folder in the .deb is drwxr-xr-x root/root" "" \
+      "$(grep '^d' <<<"$listing" | grep -v '^drwxr-xr-x root/root ')"
+rm -rf "$work/deb"
+dpkg-deb -x "$deb" "$work/deb"
+check "dpkg-deb -x unpacks the .deb" 0 $?
+doc="$work/deb/usr/share/doc/quorvandelish"
+expect_guide "$doc/README.txt" "the .deb's guide" "What is installed" \
+  "man quorvandelish" "       quorvandelish"$'\n' "!./quorvandelish" \
+  "!What is in this archive" "!quorvandelish.exe" "!double-click" \
+  "!certutil"
+# The changelog, as Debian's tools read it.
+gzip -dc "$doc/changelog.gz" >"$work/changelog"
+check "the .deb's changelog.gz unpacks" 0 $?
+logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
+check "dpkg-parsechangelog reads the .deb's changelog, at this version" \
+      "0:$version" "$?:$logged"
+tags=$(lintian --display-info "$deb" 2>&1)
+echo "$tags" | sed 's/^/  lintian: /'
+check "lintian reports no E: or W: tag on the .deb" "" "$(grep -E '^[EW]: ' <<<"$tags")"
+check "the .deb's copyright file" "$(cat "$source_dir/dist/copyright")" \
+      "$(cat "$doc/copyright")"
+# Hardened as Debian hardens its programs. Not branch protection: Debian
+# 12's C start-up files carry no CET mark, so no program linked there can
+# have one.
+hardening=$(hardening-check --nocfprotection "$work/deb/usr/bin/quorvandelish" 2>&1)
+check "hardening-check passes on the .deb's program" 0 $?
+echo "$hardening" | sed 's/^/  /'
+carve_sample "$work/deb/usr/bin/quorvandelish" "" lf deb
+
+# The installed copy.
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+check "cmake --install into a fresh prefix" 0 $?
+if cmp -s "$work/prefix/share/doc/quorvandelish/README.txt" "$doc/README.txt"; then
+  ok "make install installs the .deb's guide"
+else
+  failed "make install installs the .deb's guide"
+fi
+check "the manual page is installed in share/man/man1" yes \
+      "$([ -f "$work/prefix/share/man/man1/quorvandelish.1.gz" ] && echo yes)"
+carve_sample "$work/prefix/bin/quorvandelish" "" lf installed
+
+# The Windows archive.
+zip="$work/dist/$name-win32.zip"
+top="$name-win32"
+check "$name-win32.zip holds one folder with COPYRIGHT, README.txt and quorvandelish.exe, in that order" \
+      "$top/ $top/COPYRIGHT $top/README.txt $top/quorvandelish.exe" \
+      "$(unzip -Z1 "$zip" | tr '\n' ' ' | sed 's/ $//')"
+# No owner, no Unix times: nothing of the builder. Folders and programs
+# 0755, other files 0644.
+details=$(unzip -Z -v "$zip")
+check "the zip's members carry no extra field (no owner, no Unix times)" \
+      "length of extra field: 0" \
+      "$(grep -oE 'length of extra field: +[0-9]+' <<<"$details" | tr -s ' ' | sort -u | tr '\n' ' ' | sed 's/ $//')"
+check "the zip's folder and program are 0755, its other files 0644" \
+      "040755 100644 100644 100755" \
+      "$(grep -oE 'Unix file attributes \([0-7]+ octal\)' <<<"$details" | grep -oE '[0-7]{6}' | tr '\n' ' ' | sed 's/ $//')"
+rm -rf "$work/win32-unpacked" "$work/win32" && mkdir -p "$work/win32-unpacked"
+unzip -q "$zip" -d "$work/win32-unpacked" && mv "$work/win32-unpacked/$top" "$work/win32"
+check "the zip unpacks" 0 $?
+every_lf_after_cr "the zip's COPYRIGHT has CRLF line ends" "$work/win32/COPYRIGHT"
+every_lf_after_cr "the Windows guide has CRLF line ends" "$work/win32/README.txt"
+expect_guide "$work/win32/README.txt" "the zip's guide" \
+  "What is in this archive" "quorvandelish.exe" "Double-click" "cd /d" \
+  "certutil" "attrib +r" "Program Files" "!./quorvandelish" "!man " \
+  "!sha256sum"
+
+# PE32 for i386, a console program, stamped with the last commit's time.
+exe="$work/win32/quorvandelish.exe"
+headers=$(objdump -f -p "$exe" | tr -s ' \t' '  ')
+holds "quorvandelish.exe is a PE file for i386" "$headers" "file format pei-i386"
+holds "quorvandelish.exe is PE32, 32-bit" "$headers" "(PE32)"
+check "quorvandelish.exe is a console program" "00000003 (Windows CUI)" \
+      "$(sed -n 's/^Subsystem //p' <<<"$headers")"
+check "quorvandelish.exe's header names Windows XP (subsystem 5.1)" "5.1" \
+      "$(sed -n 's/^MajorSubsystemVersion //p' <<<"$headers").$(sed -n 's/^MinorSubsystemVersion //p' <<<"$headers")"
+# The stamp: four bytes at 8 past the PE signature, whose offset stands at
+# 0x3c of the MZ stub.
+pe=$(od -An -tu4 -j 60 -N 4 "$exe" | tr -d ' ')
+check "the PE header is stamped with the last commit's time, not the build's" \
+      "$epoch" "$(od -An -tu4 -j $((pe + 8)) -N 4 "$exe" | tr -d ' ')"
+if imports=$(bash "$here/windows_imports.sh" "$exe" 2>&1); then
+  ok "quorvandelish.exe imports nothing that Windows XP lacks ($imports)"
+else
+  failed "quorvandelish.exe imports nothing that Windows XP lacks"
+  echo "$imports" | sed 's/^/  /'
+fi
+for text in VS_VERSION_INFO ProductName Quorvandelish FileVersion \
+            ProductVersion "$version.0.0" FileDescription; do
+  holds_bytes "the version resource holds \"$text\" in UTF-16" "$exe" \
+              "$(utf16_hex_of "$text")"
+done
+holds_bytes "the manifest asks to run asInvoker" "$exe" \
+            "$(hex_of 'requestedExecutionLevel level="asInvoker"')"
+holds_bytes "the manifest names Windows 10 and 11" "$exe" \
+            "$(hex_of '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}')"
+expect_no_paths "$exe"
+carve_sample "$exe" "$launcher" crlf win32
+lacks "with its output in a file the program does not wait" \
+      "$(cat "$work/console-win32.txt")" "Press Enter"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures release checks failed"
+  exit 1
+fi
+echo "every release check passed"
