@@ -29,7 +29,7 @@ export WINEDEBUG ?= -all
 # say nothing a user needs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all demo test test-legs bench win32 wine-ready test-sanitize fuzz dist install \
+.PHONY: all demo test test-legs golden bench win32 wine-ready test-sanitize fuzz dist install \
         clean
 
 PREFIX ?= /usr/local
@@ -86,6 +86,12 @@ ifneq ($(and $(filter win32,$(TEST_LEGS)),$(HAVE_WIN32)),)
 	ctest --test-dir $(BUILD_WIN32) --output-on-failure -L '^unit$$'
 endif
 	ctest --test-dir $(BUILD) --output-on-failure $(CTEST_LABELS)
+
+# After a change meant to alter what the tool prints: the end-to-end cases
+# write what the Linux build printed as their expected outputs.
+golden: all
+	QUORVANDELISH_UPDATE_GOLDEN=1 ctest --test-dir $(BUILD) \
+	  --output-on-failure -R '^e2e_native$$'
 
 # The tool and every test, built with AddressSanitizer and UBSan.
 test-sanitize:

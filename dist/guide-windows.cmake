@@ -11,11 +11,17 @@ What is in this archive
 The program runs on Windows XP SP3 or later, 32-bit or 64-bit.
 ]=])
 set(guide_check [=[
-Open a console in the download folder and type
+On Windows 7 or later, open a console in the download folder and type
     certutil -hashfile quorvandelish-@release_version@-win32.zip SHA256
-or, in PowerShell,
+or, in PowerShell 4.0 or later (built into Windows 8.1 and later),
     Get-FileHash quorvandelish-@release_version@-win32.zip
 and compare the hash with the zip's line in SHA256SUMS.
+
+Windows XP and Vista cannot run PowerShell 4.0, and their certutil may be
+missing or may not know SHA256: try the certutil line, and where it does
+not work, check the zip on another computer (a later Windows, or Linux
+with "sha256sum -c SHA256SUMS") before you copy it over, or with a
+SHA-256 checksum program you trust.
 ]=])
 set(guide_start [=[
 1. Put quorvandelish.exe in the game's folder, the one that holds

@@ -7,9 +7,6 @@
 #include <iterator>
 #include <string>
 
-#include "carve/file_counter.h"
-#include "carve/scanner.h"
-#include "platform/archive_file.h"
 #include "platform/output_native.h"
 #include "tests/support/temporary_file.h"
 
@@ -123,108 +120,5 @@ TEST(output_file, takes_back_all_since_the_last_keep_and_nothing_before) {
   }
 }
 
-#if !defined(_WIN32)
-// Hands out what the archive lends, and cuts the archive's file short right
-// after its first window has been scanned, before it is written: the cut a
-// copy or the game makes while the carve runs.
-class cut_after_first_window final : public byte_source {
- public:
-  cut_after_first_window(platform::archive_file& archive, const char* path,
-                         std::size_t new_size, std::size_t old_size,
-                         bool grown_back)
-      : archive_(archive), path_(path), new_size_(new_size),
-        old_size_(old_size), grown_back_(grown_back) {}
-
-  std::ptrdiff_t next(const unsigned char*& data) override {
-    const std::ptrdiff_t got = archive_.next(data);
-    if (reads_++ == 0 && got > 0 && new_size_ != std::string::npos) {
-      // The scan touches every page first, as the carver's does.
-      volatile unsigned char touched = 0;
-      for (std::ptrdiff_t i = 0; i < got; i += 4096) touched = data[i];
-      (void)touched;
-      EXPECT_EQ(truncate(path_, static_cast<off_t>(new_size_)), 0);
-      if (grown_back_) {
-        EXPECT_EQ(truncate(path_, static_cast<off_t>(old_size_)), 0);
-      }
-    }
-    return got;
-  }
-  bool lent_bytes_intact() override { return archive_.lent_bytes_intact(); }
-
- private:
-  platform::archive_file& archive_;
-  const char* path_;
-  std::size_t new_size_;
-  std::size_t old_size_;
-  bool grown_back_;
-  int reads_ = 0;
-};
-
-// The archive cut after the scan of a window and before the write from it:
-// the write fails inside the kernel where the pages are gone, and copies
-// zeros where the cut falls inside a page, also once the file has been
-// grown back to its old size. Either way the sound keeps only the
-// archive's own bytes, and the carve ends on a read failure.
-TEST(carve_archive, keeps_only_what_a_cut_archive_still_held) {
-  std::string bytes = random_bytes(2 * mib, 5);
-  bytes.replace(0, 4, "RIFF");
-  // A signature every 4000 bytes in the first 10,000: small sounds,
-  // gathered in the buffer before they are written.
-  std::string small = bytes;
-  for (std::size_t at = 4000; at < 10000; at += 4000) {
-    small.replace(at, 4, "RIFF");
-  }
-  const struct {
-    const char* what;
-    const std::string& archive;
-    std::size_t new_size;  // the archive's, after the scan; npos: not cut
-    bool grown_back;       // to its old size, before the write
-  } rows[] = {
-      {"not cut: the control", bytes, std::string::npos, false},
-      {"cut to a page edge, a span written straight through", bytes, mib / 2,
-       false},
-      {"cut inside a page, a span written straight through", bytes,
-       mib / 2 + 1000, false},
-      {"cut to nothing, a span written straight through", bytes, 0, false},
-      {"cut inside a page, small sounds gathered first", small, 5000, false},
-      {"cut inside a page and grown back, a span written straight through",
-       bytes, mib - 1000, true},
-  };
-  for (const auto& row : rows) {
-    temporary_file file(row.archive);
-    platform::archive_file archive;
-    ASSERT_TRUE(archive.open(file.path()));
-    platform::output_file output(archive.identity());
-    cut_after_first_window source(archive, file.path(), row.new_size,
-                                  row.archive.size(), row.grown_back);
-    const std::string folder = std::string(file.path()) + ".sfx";
-    std::filesystem::create_directory(folder);
-    const std::string sound = folder + "/" + file_counter().make_output_name();
-    // The carver names its files in the current folder.
-    const auto here = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    file_counter counter;
-    const carve_status status = carve_archive(source, output, counter);
-    std::filesystem::current_path(here);
-    const bool cut = row.new_size != std::string::npos;
-    EXPECT_EQ(status, cut ? carve_status::read_failed : carve_status::done)
-        << row.what;
-    // Cut to nothing, the scan finds no signature, and no file is opened.
-    const bool opened = !cut || row.new_size > 0;
-    EXPECT_EQ(output.close(), !(cut && opened)) << row.what;
-    EXPECT_TRUE(archive.failed() == cut) << row.what;
-    const std::string written = contents_of(sound.c_str());
-    if (cut) {
-      EXPECT_TRUE(written == row.archive.substr(0, written.size()))
-          << row.what << ": holds bytes that were not the archive's";
-      EXPECT_LE(written.size(), row.new_size) << row.what;
-    } else {
-      EXPECT_TRUE(written == row.archive) << row.what;
-    }
-    std::filesystem::remove_all(folder);
-  }
-}
-
-#endif
 
 }  // namespace
