@@ -76,9 +76,14 @@ set_tests_properties(make_test_legs PROPERTIES LABELS build)
 # The same cases against the Windows build, run under Wine, and again with
 # Wine reporting Windows XP, the oldest system it is for.
 set(QUORVANDELISH_WIN32_EXE "" CACHE FILEPATH "Windows build to test")
+# A word even where none is set: an empty one would vanish from the list.
+set(win32_exe "${QUORVANDELISH_WIN32_EXE}")
+if(win32_exe STREQUAL "")
+  set(win32_exe none)
+endif()
 set(windows_leg bash ${PROJECT_SOURCE_DIR}/tests/e2e/windows_leg.sh
-                "${QUORVANDELISH_WIN32_EXE}")
-set(windows_cases $<TARGET_FILE:e2e_tests> --tool=${QUORVANDELISH_WIN32_EXE}
+                ${win32_exe})
+set(windows_cases $<TARGET_FILE:e2e_tests> --tool=${win32_exe}
                   --make-archive=$<TARGET_FILE:make_archive> --launcher=wine
                   --golden=${golden})
 add_test(NAME e2e_win32 COMMAND ${windows_leg} ${windows_cases})
@@ -91,11 +96,11 @@ set_tests_properties(e2e_win32 e2e_win32_xp PROPERTIES
 
 # What the Windows build's console window shows, under Wine on a virtual
 # display.
-get_filename_component(win32_dir "${QUORVANDELISH_WIN32_EXE}" DIRECTORY)
+get_filename_component(win32_dir "${win32_exe}" DIRECTORY)
 add_test(NAME console
          COMMAND ${windows_leg} bash
                  ${PROJECT_SOURCE_DIR}/tests/console/console_leg.sh
-                 ${QUORVANDELISH_WIN32_EXE} ${win32_dir}/console_probe.exe
+                 ${win32_exe} ${win32_dir}/console_probe.exe
                  $<TARGET_FILE:quorvandelish>
                  ${PROJECT_BINARY_DIR}/console-leg ${golden})
 set_tests_properties(console PROPERTIES LABELS console SKIP_RETURN_CODE 77

@@ -2,11 +2,11 @@
 # Runs a test of the Windows build, or tells ctest that it is skipped here
 # (exit 77) and why: no Windows build was made, or Wine is not installed.
 #
-#   tests/e2e/windows_leg.sh TOOL.exe COMMAND...
+#   tests/e2e/windows_leg.sh TOOL.exe|none COMMAND...
 set -u
 exe=$1
 shift
-if [ -z "$exe" ] || [ ! -f "$exe" ]; then
+if [ ! -f "$exe" ]; then
   echo "Skipped: no Windows build here (make win32 needs i686-w64-mingw32-g++-win32)."
   exit 77
 fi
