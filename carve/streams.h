@@ -38,7 +38,7 @@ class file_sink {
   // last kept, and fails it as a failed write does.
   virtual void take_back() = 0;
   // Closes the open file, if any; returns false if any write to it failed,
-  // bytes were taken back or its last bytes could not be written. Closing with no file open
-  // succeeds.
+  // bytes were taken back or its last bytes could not be written. Closing
+  // with no file open succeeds.
   [[nodiscard]] virtual bool close() = 0;
 };
