@@ -91,7 +91,7 @@ endif
 # write what the Linux build printed as their expected outputs.
 golden: all
 	QUORVANDELISH_UPDATE_GOLDEN=1 ctest --test-dir $(BUILD) \
-	  --output-on-failure -R '^e2e_native$$'
+	  --output-on-failure -R '^e2e_native[.]'
 
 # The tool and every test, built with AddressSanitizer and UBSan.
 test-sanitize:

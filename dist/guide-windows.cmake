@@ -19,9 +19,8 @@ and compare the hash with the zip's line in SHA256SUMS.
 
 Windows XP and Vista cannot run PowerShell 4.0, and their certutil may be
 missing or may not know SHA256: try the certutil line, and where it does
-not work, check the zip on another computer (a later Windows, or Linux
-with "sha256sum -c SHA256SUMS") before you copy it over, or with a
-SHA-256 checksum program you trust.
+not work, check the zip on another computer (a later Windows, or Linux)
+before you copy it over, or with a SHA-256 checksum program you trust.
 ]=])
 set(guide_start [=[
 1. Put quorvandelish.exe in the game's folder, the one that holds

@@ -48,12 +48,15 @@ target_compile_options(e2e_interposer PRIVATE -fno-sanitize=all)
 target_link_options(e2e_interposer PRIVATE -fno-sanitize=all)
 target_link_libraries(e2e_interposer PRIVATE ${CMAKE_DL_LIBS})
 add_dependencies(e2e_tests e2e_interposer)
-add_test(NAME e2e_native
-         COMMAND e2e_tests --tool=$<TARGET_FILE:quorvandelish>
-                 --make-archive=$<TARGET_FILE:make_archive>
-                 --interposer=$<TARGET_FILE:e2e_interposer>
-                 --golden=${golden})
-set_tests_properties(e2e_native PROPERTIES LABELS e2e TIMEOUT 600)
+# Each case its own test, so that ctest counts a skipped one as skipped.
+# The cases are listed when ctest runs, not when they are built.
+include(GoogleTest)
+gtest_discover_tests(e2e_tests TEST_PREFIX e2e_native. NO_PRETTY_VALUES
+  EXTRA_ARGS --tool=$<TARGET_FILE:quorvandelish>
+             --make-archive=$<TARGET_FILE:make_archive>
+             --interposer=$<TARGET_FILE:e2e_interposer> --golden=${golden}
+  PROPERTIES LABELS e2e TIMEOUT 600
+  DISCOVERY_MODE PRE_TEST)
 
 add_test(NAME docs
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_readable.sh
@@ -74,7 +77,9 @@ add_test(NAME make_test_legs
 set_tests_properties(make_test_legs PROPERTIES LABELS build)
 
 # The same cases against the Windows build, run under Wine, and again with
-# Wine reporting Windows XP, the oldest system it is for.
+# Wine reporting Windows XP, the oldest system it is for, in a prefix of
+# its own that a fixture makes first. Where there is no Windows build or no
+# Wine, every case says so and is skipped.
 set(QUORVANDELISH_WIN32_EXE "" CACHE FILEPATH "Windows build to test")
 # A word even where none is set: an empty one would vanish from the list.
 set(win32_exe "${QUORVANDELISH_WIN32_EXE}")
@@ -83,16 +88,26 @@ if(win32_exe STREQUAL "")
 endif()
 set(windows_leg bash ${PROJECT_SOURCE_DIR}/tests/e2e/windows_leg.sh
                 ${win32_exe})
-set(windows_cases $<TARGET_FILE:e2e_tests> --tool=${win32_exe}
+set(windows_cases --tool=${win32_exe}
                   --make-archive=$<TARGET_FILE:make_archive> --launcher=wine
                   --golden=${golden})
-add_test(NAME e2e_win32 COMMAND ${windows_leg} ${windows_cases})
-add_test(NAME e2e_win32_xp
+gtest_discover_tests(e2e_tests TEST_PREFIX e2e_win32. NO_PRETTY_VALUES
+  EXTRA_ARGS ${windows_cases}
+  PROPERTIES LABELS wine ENVIRONMENT WINEDEBUG=-all TIMEOUT 600
+  DISCOVERY_MODE PRE_TEST)
+set(xp_prefix ${PROJECT_BINARY_DIR}/wine-prefix-xp)
+add_test(NAME e2e_win32_xp_prefix
          COMMAND ${windows_leg} bash ${PROJECT_SOURCE_DIR}/tests/e2e/wine_xp.sh
-                 ${PROJECT_BINARY_DIR}/wine-prefix-xp ${windows_cases})
-set_tests_properties(e2e_win32 e2e_win32_xp PROPERTIES
+                 ${xp_prefix})
+set_tests_properties(e2e_win32_xp_prefix PROPERTIES
                      LABELS wine ENVIRONMENT WINEDEBUG=-all
-                     SKIP_RETURN_CODE 77 TIMEOUT 600)
+                     FIXTURES_SETUP wine_xp SKIP_RETURN_CODE 77 TIMEOUT 600)
+gtest_discover_tests(e2e_tests TEST_PREFIX e2e_win32_xp. NO_PRETTY_VALUES
+  EXTRA_ARGS ${windows_cases}
+  PROPERTIES LABELS wine
+             ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${xp_prefix}"
+             FIXTURES_REQUIRED wine_xp TIMEOUT 600
+  DISCOVERY_MODE PRE_TEST)
 
 # What the Windows build's console window shows, under Wine on a virtual
 # display.

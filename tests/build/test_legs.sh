@@ -2,8 +2,8 @@
 # `make test TEST_LEGS=...` runs the legs named and nothing of the others,
 # whatever is installed: a dry run of the Makefile must neither build nor
 # run the Windows leg where it is not asked for, and the tests that ctest
-# would run with the labels make gives it must be exactly those of the
-# legs asked for, of the tests this build has.
+# would run with the labels make gives it must be exactly those that carry
+# the labels of the legs asked for.
 #
 #   test_legs.sh SOURCE_DIR BUILD_DIR
 set -u
@@ -18,10 +18,10 @@ selected() {
     sed -n 's/^ *Test *#[0-9]*: //p' | sort | tr '\n' ' '
 }
 
-# Each leg's tests, by name.
-declare -A leg_tests=(
-  [tests]="unit_tests e2e_native docs docs_messages make_test_legs"
-  [win32]="e2e_win32 e2e_win32_xp"
+# Each leg's groups of tests, by label.
+declare -A leg_labels=(
+  [tests]="unit e2e docs build"
+  [win32]="wine"
   [console]="console"
   [release]="release"
 )
@@ -48,18 +48,18 @@ check() {
     fail "TEST_LEGS=\"$legs\": no ctest run of the native build"
     return
   fi
-  local got registered wanted="" leg test
+  local got wanted="" leg label
   got=$(selected "${line#*--output-on-failure}")
-  registered=" $(selected "") "
   for leg in $legs; do
-    for test in ${leg_tests[$leg]}; do
-      # A sanitized build has no release check, say.
-      case $registered in *" $test "*) wanted="$wanted $test" ;; esac
+    for label in ${leg_labels[$leg]}; do
+      wanted="$wanted $(selected "-L '^$label\$'")"
     done
   done
-  wanted=$(tr ' ' '\n' <<<"$wanted" | sed '/^$/d' | sort | tr '\n' ' ')
-  if [ "$got" = "$wanted" ]; then
-    pass "TEST_LEGS=\"$legs\": runs $got"
+  wanted=$(tr ' ' '\n' <<<"$wanted" | sed '/^$/d' | sort -u | tr '\n' ' ')
+  if [ -z "$wanted" ]; then
+    fail "TEST_LEGS=\"$legs\": this build has no test of those legs"
+  elif [ "$got" = "$wanted" ]; then
+    pass "TEST_LEGS=\"$legs\": runs the $(wc -w <<<"$got") tests of its groups"
   else
     fail "TEST_LEGS=\"$legs\": runs \"$got\", not \"$wanted\""
   fi

@@ -134,6 +134,37 @@ void make_sample(const std::string& path, const char* size, const char* seed) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// Why the cases cannot run here, if they cannot: the build under test or
+// its launcher is missing. Each case is then skipped with the reason.
+std::string why_not_here() {
+  if (access(setup.tool.c_str(), F_OK) != 0) {
+    return "no build to test: --tool=" + setup.tool;
+  }
+  if (!setup.launcher.empty() &&
+      std::system(("command -v '" + setup.launcher.front() +
+                   "' >/dev/null 2>&1")
+                      .c_str()) != 0) {
+    return setup.launcher.front() + " is not installed";
+  }
+  return "";
+}
+
+void skip_where_nothing_runs() {
+  static const std::string why = why_not_here();
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
+class run : public testing::Test {
+ protected:
+  void SetUp() override { skip_where_nothing_runs(); }
+};
+
+template <typename row>
+class run_with : public testing::TestWithParam<row> {
+ protected:
+  void SetUp() override { skip_where_nothing_runs(); }
+};
+
 // A case's name from its row's description: letters and digits, the rest
 // as underscores, after the row's number, so that each row is a case of its
 // own and a skip is counted for the row it concerns.
@@ -146,7 +177,7 @@ std::string case_name(const testing::TestParamInfo<row>& info) {
   return name;
 }
 
-TEST(run, without_an_archive_creates_nothing) {
+TEST_F(run, without_an_archive_creates_nothing) {
   scratch_directory game;
   const run_result run = run_tool(game.path(), {});
   EXPECT_TRUE(printed(run, "missing"));
@@ -161,7 +192,7 @@ struct not_a_file_row {
   mode_t type;
 };
 class archive_that_is_not_a_regular_file
-    : public testing::TestWithParam<not_a_file_row> {};
+    : public run_with<not_a_file_row> {};
 const not_a_file_row not_a_file_rows[] = {
     {"a directory", S_IFDIR},
     {"a FIFO", S_IFIFO},
@@ -187,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(run, archive_that_is_not_a_regular_file,
                          testing::ValuesIn(not_a_file_rows),
                          case_name<not_a_file_row>);
 
-TEST(run, empty_archive_makes_an_empty_sfx) {
+TEST_F(run, empty_archive_makes_an_empty_sfx) {
   scratch_directory game;
   write_file(game / "sfx.res", "");
   const run_result run = run_tool(game.path(), {});
@@ -197,7 +228,7 @@ TEST(run, empty_archive_makes_an_empty_sfx) {
   EXPECT_EQ(list_directory(game / "SFX"), names{});
 }
 
-TEST(run, carves_sounds_exactly_and_ignores_arguments) {
+TEST_F(run, carves_sounds_exactly_and_ignores_arguments) {
   const std::string archive = with_nuls("junk\r\n\x1a\0RIFFabc\n\r\x1aRIFFdef\r\n");
   for (const names& args : {names{}, names{"--help", "other.res", "/?"}}) {
     scratch_directory game;
@@ -215,7 +246,7 @@ TEST(run, carves_sounds_exactly_and_ignores_arguments) {
 
 // The sample archive that `make demo` carves: every sound comes out whole,
 // a WAV whose own length fits inside its file.
-TEST(run, carves_the_sample_archive_into_whole_wavs) {
+TEST_F(run, carves_the_sample_archive_into_whole_wavs) {
   scratch_directory game;
   make_sample(game / "sfx.res", "3M", "5");
   const std::string archive = read_file(game / "sfx.res");
@@ -241,7 +272,7 @@ struct descriptor_row {
   const char* what;
   long limit;
 };
-class carves_3000_sounds : public testing::TestWithParam<descriptor_row> {};
+class carves_3000_sounds : public run_with<descriptor_row> {};
 const descriptor_row descriptor_rows[] = {
     {"no limit", -1},
     {"16 descriptors", 16},
@@ -270,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(run, carves_3000_sounds,
                          testing::ValuesIn(descriptor_rows),
                          case_name<descriptor_row>);
 
-TEST(run, second_run_replaces_files_of_the_same_name) {
+TEST_F(run, second_run_replaces_files_of_the_same_name) {
   scratch_directory game;
   write_file(game / "sfx.res", "RIFFnew");
   ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
@@ -288,7 +319,7 @@ struct letter_case_row {
   names present;
   const char* opened;
 };
-class finds_the_archive : public testing::TestWithParam<letter_case_row> {};
+class finds_the_archive : public run_with<letter_case_row> {};
 const letter_case_row letter_case_rows[] = {
     {"upper case alone", {"SFX.RES"}, "SFX.RES"},
     {"mixed case alone", {"Sfx.Res"}, "Sfx.Res"},
@@ -323,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(run, finds_the_archive,
                          testing::ValuesIn(letter_case_rows),
                          case_name<letter_case_row>);
 
-TEST(run, output_file_that_cannot_be_created_stops_the_run) {
+TEST_F(run, output_file_that_cannot_be_created_stops_the_run) {
   scratch_directory game;
   write_file(game / "sfx.res", "RIFFaRIFFbRIFFc");
   ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
@@ -337,7 +368,7 @@ TEST(run, output_file_that_cannot_be_created_stops_the_run) {
   EXPECT_EQ(read_file(game / "SFX/sound001.wav"), "RIFFaRIFF");
 }
 
-TEST(run, never_carves_into_the_game_directory) {
+TEST_F(run, never_carves_into_the_game_directory) {
   scratch_directory game;
   write_file(game / "sfx.res", "RIFFabc");
   write_file(game / "SFX", "a file in the way");
@@ -359,7 +390,7 @@ struct link_row {
   const char* name;
   names carved;  // sound001.wav onwards, in order, before the refused one
 };
-class never_writes_through : public testing::TestWithParam<link_row> {};
+class never_writes_through : public run_with<link_row> {};
 const std::string small_linked = "junkRIFFaaaaRIFFbbbbRIFFcccc";
 const std::string big_a(1536 * 1024, 'a');
 const std::string big_b(1536 * 1024, 'b');
@@ -432,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(run, never_writes_through, testing::ValuesIn(link_rows)
 // A sound's name in SFX that is also a name elsewhere, a hard link planted
 // there or a backup snapshot made with `cp -al`, is never written through:
 // the name in SFX gets a new file, and the other names keep what they held.
-TEST(run, replaces_a_file_with_other_names_without_touching_them) {
+TEST_F(run, replaces_a_file_with_other_names_without_touching_them) {
   const struct {
     const char* what;
     std::string outside;  // the other name, relative to the game directory
@@ -485,7 +516,7 @@ TEST(run, replaces_a_file_with_other_names_without_touching_them) {
 // ends by itself, as a finished run or with the read message, never with
 // the destination message or a signal, and every sound it wrote holds only
 // the archive's own bytes: a prefix of what it holds uncut.
-TEST(run, archive_cut_short_while_carved_is_a_read_failure) {
+TEST_F(run, archive_cut_short_while_carved_is_a_read_failure) {
   scratch_directory source;
   make_sample(source / "sfx.res", "48M", "9");
   const std::string archive = read_file(source / "sfx.res");
@@ -525,7 +556,7 @@ TEST(run, archive_cut_short_while_carved_is_a_read_failure) {
 }
 
 // SFX itself may lead elsewhere: the user chose where the sounds go.
-TEST(run, sfx_may_be_a_link_to_a_directory) {
+TEST_F(run, sfx_may_be_a_link_to_a_directory) {
   scratch_directory game;
   scratch_directory elsewhere;
   write_file(game / "sfx.res", "RIFFaRIFFb");
@@ -539,7 +570,7 @@ TEST(run, sfx_may_be_a_link_to_a_directory) {
 }
 
 // A file-size limit makes writes fail as a full disk does.
-TEST(run, full_disk_is_reported_mid_run_and_on_the_last_file) {
+TEST_F(run, full_disk_is_reported_mid_run_and_on_the_last_file) {
   if (setup.windows()) {
     GTEST_SKIP() << "Windows has no file-size limit, and Wine does not start "
                     "under one";
@@ -573,7 +604,7 @@ TEST(run, full_disk_is_reported_mid_run_and_on_the_last_file) {
   }
 }
 
-TEST(run, read_error_is_not_the_end_of_the_archive) {
+TEST_F(run, read_error_is_not_the_end_of_the_archive) {
   if (setup.windows()) GTEST_SKIP() << "Windows has no /proc/self/mem";
   scratch_directory game;
   // A regular file to stat, whose first read fails.
@@ -587,7 +618,7 @@ TEST(run, read_error_is_not_the_end_of_the_archive) {
 
 // The frame is drawn in UTF-8 only on a terminal that expects it; through a
 // pipe or a file the bytes stay as they are.
-TEST(run, banner_frame_follows_the_terminal) {
+TEST_F(run, banner_frame_follows_the_terminal) {
   if (setup.windows()) {
     GTEST_SKIP() << "a Windows console's code page is not a pseudo-terminal's";
   }
@@ -616,7 +647,7 @@ TEST(run, banner_frame_follows_the_terminal) {
 
 // Offsets past 4 GiB must not wrap, on the 32-bit build too. The archive is
 // sparse: four gigabytes of holes read back as zeros, then the sounds.
-TEST(run, carves_sounds_past_4_gib) {
+TEST_F(run, carves_sounds_past_4_gib) {
   scratch_directory game;
   const std::string sounds = with_nuls("RIFFfirst\0\r\nRIFFsecond\x1a");
   const off_t start = (off_t{1} << 32) + 3;
@@ -638,7 +669,7 @@ TEST(run, carves_sounds_past_4_gib) {
 // The reader of the console may go away (`| head -c 100`, `| true`, a closed
 // terminal): the carve still runs to its end, and the status is the
 // carve's, not a signal's.
-TEST(run, console_reader_that_goes_away_changes_nothing) {
+TEST_F(run, console_reader_that_goes_away_changes_nothing) {
   if (setup.windows()) {
     GTEST_SKIP() << "the Windows build has no SIGPIPE, and Wine's own "
                     "processes share the pipe";
@@ -670,7 +701,7 @@ TEST(run, console_reader_that_goes_away_changes_nothing) {
 // Another mount of the directory that holds the archive (a FUSE view, NFS,
 // SMB) shows the same file with another device number: the archive must
 // still be told from a sound file, and never emptied.
-TEST(run, archive_seen_through_another_mount_is_never_written) {
+TEST_F(run, archive_seen_through_another_mount_is_never_written) {
   std::string why;
   if (setup.windows()) {
     why = "Wine shows a Unix symbolic link as the file it points to";
@@ -719,7 +750,7 @@ TEST(run, archive_seen_through_another_mount_is_never_written) {
 // change hides itself (the file grown back to its old size, a file cut back
 // after a read past its end), the run ends with the read message, and every
 // file holds only what the same carve of the unchanged archive gives.
-TEST(run, archive_changed_under_the_carve_is_a_read_failure) {
+TEST_F(run, archive_changed_under_the_carve_is_a_read_failure) {
   if (setup.windows() || setup.interposer.empty()) {
     GTEST_SKIP() << "the changes are played inside the Linux build only";
   }
@@ -774,7 +805,7 @@ struct special_file_row {
   mode_t type;
 };
 class what_is_not_a_file_at_a_name
-    : public testing::TestWithParam<special_file_row> {};
+    : public run_with<special_file_row> {};
 const special_file_row special_file_rows[] = {
     {"a FIFO", S_IFIFO},
     {"a device node like /dev/null", S_IFCHR},
@@ -817,7 +848,7 @@ INSTANTIATE_TEST_SUITE_P(run, what_is_not_a_file_at_a_name,
 // (a backup made with `cp -al`) gets a new file under its name in SFX, as
 // any file with other names does, while the backup keeps what it held. A
 // read-only file with one name is refused and stays as it was.
-TEST(run, read_only_sound_files_as_an_ordinary_user) {
+TEST_F(run, read_only_sound_files_as_an_ordinary_user) {
   std::string why;
   if (setup.windows()) {
     GTEST_SKIP() << "Wine's prefix belongs to the user who made it";
@@ -918,7 +949,7 @@ struct sparse_row {
   bool full;
   bool reserve_past_end;
 };
-class sparse_archive_on_tmpfs : public testing::TestWithParam<sparse_row> {};
+class sparse_archive_on_tmpfs : public run_with<sparse_row> {};
 const sparse_row sparse_rows[] = {
     {"with room", false, false},
     {"on a full tmpfs", true, false},
@@ -970,7 +1001,7 @@ INSTANTIATE_TEST_SUITE_P(run, sparse_archive_on_tmpfs,
 // A file server (Samba, NFS) holds its clients' files under a lease. The
 // tool waits, as any reader does, until the holder gives the file back, and
 // carves it; the kernel bounds the wait by its lease-break time.
-TEST(run, archive_under_a_lease_is_waited_for) {
+TEST_F(run, archive_under_a_lease_is_waited_for) {
   if (setup.windows()) GTEST_SKIP() << "leases are the Linux kernel's";
   scratch_directory game;
   const std::string archive = "hdrRIFFleasedRIFFsounds";
@@ -1014,7 +1045,7 @@ TEST(run, archive_under_a_lease_is_waited_for) {
 // A game folder that may be searched but not listed: the name the games
 // ship, SFX.RES, is still found by name; other letter cases need a folder
 // that may be listed.
-TEST(run, archive_in_a_folder_that_cannot_be_listed) {
+TEST_F(run, archive_in_a_folder_that_cannot_be_listed) {
   std::string why;
   if (setup.windows()) {
     GTEST_SKIP() << "Wine's prefix belongs to the user who made it";
@@ -1063,7 +1094,7 @@ TEST(run, archive_in_a_folder_that_cannot_be_listed) {
 // for writing would succeed. The FIFO is never opened for writing; the run
 // stops there as for a file that cannot be created, and the file that was
 // looked at keeps what it held.
-TEST(run, name_swapped_after_the_look_is_never_opened_for_writing) {
+TEST_F(run, name_swapped_after_the_look_is_never_opened_for_writing) {
   if (setup.windows() || setup.interposer.empty()) {
     GTEST_SKIP() << "the swap is played inside the Linux build only";
   }
@@ -1104,6 +1135,7 @@ std::string absolute(const std::string& path) {
   return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
 }
 
+
 }  // namespace
 
 // Takes --tool=PATH, --make-archive=PATH, --golden=DIR, --interposer=PATH
@@ -1131,6 +1163,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // ctest asks for the names of the cases alone, with no build to test.
+  if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   if (setup.tool.empty() || setup.make_archive.empty() ||
       setup.golden.empty()) {
     std::fprintf(stderr, "usage: e2e_tests --tool=PATH --make-archive=PATH "

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Runs a command (the end-to-end cases against the Windows build) under
-# Wine set to report Windows XP, in a prefix of its own, made on first use.
+# Makes a Wine prefix of its own that reports Windows XP, for the
+# end-to-end cases against the Windows build, and checks that it does.
 #
-#   tests/e2e/wine_xp.sh PREFIX COMMAND...
+#   tests/e2e/wine_xp.sh PREFIX
 set -euo pipefail
 export WINEPREFIX=$1
-shift
 if [ ! -f "$WINEPREFIX/reports-windows-xp" ]; then
   wineboot --init >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine' /v Version /d winxp /f >/dev/null 2>&1
@@ -16,4 +15,3 @@ case $version in
   *" 5.1."*) echo "Wine reports: ${version//$'\n'/}" ;;
   *) echo "Wine does not report Windows XP: ${version//$'\n'/}" >&2; exit 1 ;;
 esac
-exec "$@"
