@@ -59,18 +59,14 @@ std::string golden(const char* name) {
 
 // What `diff -u` makes of the expected output against `output`.
 std::string diff_against(const char* name, const std::string& output) {
-  std::string seen = std::string(std::getenv("TMPDIR") != nullptr
-                                     ? std::getenv("TMPDIR")
-                                     : "/tmp") +
-                     "/quorvandelish-console-XXXXXX";
-  const int fd = mkstemp(seen.data());
-  if (fd < 0) return "(no diff: mkstemp failed)";
-  close(fd);
+  scratch_directory scratch;
   std::string lf = output;
-  if (setup.windows()) lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
-  write_file(seen, lf);
-  const std::string command =
-      "diff -u --text '" + golden_path(name) + "' '" + seen + "' 2>&1";
+  if (setup.windows()) {
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+  }
+  write_file(scratch / "console.txt", lf);
+  const std::string command = "diff -u --text '" + golden_path(name) +
+                              "' '" + scratch / "console.txt" + "' 2>&1";
   std::string diff;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -79,7 +75,6 @@ std::string diff_against(const char* name, const std::string& output) {
     }
     pclose(pipe);
   }
-  unlink(seen.c_str());
   return diff;
 }
 

@@ -59,9 +59,9 @@ hex_of() { printf '%s' "$1" | od -An -v -tx1 | tr -s ' \n' '  '; echo; }
 # The same, each byte of the text followed by a zero: UTF-16LE, as Windows
 # resources store their strings.
 utf16_hex_of() { hex_of "$1" | sed 's/ \([0-9a-f][0-9a-f]\)/ \1 00/g'; }
+# holds_bytes WHAT HEX_OF_FILE HEX_OF_NEEDLE
 holds_bytes() {
-  local haystack needle
-  haystack=$(hex_of_file "$2")
+  local haystack=$2 needle
   read -r -a needle <<<"$3"
   case " $haystack " in
     *" ${needle[*]} "*) ok "$1" ;;
@@ -427,14 +427,15 @@ else
   failed "quorvandelish.exe imports nothing that Windows XP lacks"
   echo "$imports" | sed 's/^/  /'
 fi
+exe_hex=$(hex_of_file "$exe")
 for text in VS_VERSION_INFO ProductName Quorvandelish FileVersion \
             ProductVersion "$version.0.0" FileDescription; do
-  holds_bytes "the version resource holds \"$text\" in UTF-16" "$exe" \
+  holds_bytes "the version resource holds \"$text\" in UTF-16" "$exe_hex" \
               "$(utf16_hex_of "$text")"
 done
-holds_bytes "the manifest asks to run asInvoker" "$exe" \
+holds_bytes "the manifest asks to run asInvoker" "$exe_hex" \
             "$(hex_of 'requestedExecutionLevel level="asInvoker"')"
-holds_bytes "the manifest names Windows 10 and 11" "$exe" \
+holds_bytes "the manifest names Windows 10 and 11" "$exe_hex" \
             "$(hex_of '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}')"
 expect_no_paths "$exe"
 carve_sample "$exe" "$launcher" crlf win32

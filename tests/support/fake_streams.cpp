@@ -19,7 +19,6 @@ std::ptrdiff_t memory_archive::next(const unsigned char*& data) {
 }
 
 bool memory_archive::lent_bytes_intact() {
-  ++asks;
   if (lose_after != 0 && reads_ >= lose_after) lost_ = true;
   return !lost_;
 }

@@ -32,8 +32,6 @@ class memory_archive final : public byte_source {
   std::string delivered() const { return bytes_.substr(0, offset_); }
 
   std::size_t lose_after = 0;
-  // How often the carver asked whether the lent bytes held.
-  std::size_t asks = 0;
 
  private:
   std::string bytes_;
