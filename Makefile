@@ -29,7 +29,7 @@ export WINEDEBUG ?= -all
 # say nothing a user needs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all demo test test-legs golden bench win32 wine-ready test-sanitize fuzz dist install \
+.PHONY: all demo test test-legs golden bench bench-scan win32 wine-ready test-sanitize fuzz dist install \
         clean
 
 PREFIX ?= /usr/local
@@ -133,10 +133,17 @@ endif
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Whole runs against cp and foremost, then the scan alone in each build;
+# the Windows build's under Wine, where it is installed.
 bench:
 	tools/needs.sh build bench
-	$(MAKE) all
+	$(MAKE) all $(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32))
 	$(BUILD)/bench $(abspath $(BUILD))/quorvandelish $(BUILD)/make_archive $(BUILD)/bench-data
+	tools/scan_bench.sh $(BUILD) $(BUILD_WIN32)
+
+bench-scan:
+	$(MAKE) all $(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32))
+	tools/scan_bench.sh $(BUILD) $(BUILD_WIN32)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_WIN32) $(DIST) build-sanitize build-fuzz

@@ -1,92 +1,24 @@
 #include "carve/scanner.h"
 
-#include <cstdint>
-#include <cstring>
 #include <optional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "carve/signature_search.h"
 
 namespace {
 
 constexpr unsigned char signature[] = {'R', 'I', 'F', 'F'};
 constexpr int signature_size = 4;
 
-// In sparse data the scan jumps from one 'R' to the next. Once a run of
-// this many 'R's comes closer than `dense_gap` apart on average, a search
-// for the whole signature is cheaper for the rest of the block.
-constexpr std::size_t dense_gap = 32;
-constexpr std::size_t dense_min_hits = 64;
-
 bool is_signature_byte(unsigned char byte) {
   return byte == 'R' || byte == 'I' || byte == 'F';
 }
-
-// The first full signature in [pos, end), or end.
-#if defined(__SSE2__)
-// Sixteen positions are tested at once: each of the four shifted loads is
-// compared with its signature byte, and a set bit marks a whole match.
-std::size_t find_signature(const unsigned char* data, std::size_t pos,
-                           std::size_t end) {
-  const __m128i r = _mm_set1_epi8('R');
-  const __m128i i = _mm_set1_epi8('I');
-  const __m128i f = _mm_set1_epi8('F');
-  const auto load = [data](std::size_t at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-  };
-  while (pos + 16 + signature_size - 1 <= end) {
-    const __m128i match =
-        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(pos), r),
-                                    _mm_cmpeq_epi8(load(pos + 1), i)),
-                      _mm_and_si128(_mm_cmpeq_epi8(load(pos + 2), f),
-                                    _mm_cmpeq_epi8(load(pos + 3), f)));
-    const int bits = _mm_movemask_epi8(match);
-    if (bits != 0) return pos + static_cast<std::size_t>(__builtin_ctz(bits));
-    pos += 16;
-  }
-  for (; pos + signature_size <= end; ++pos) {
-    if (std::memcmp(data + pos, signature, signature_size) == 0) return pos;
-  }
-  return end;
-}
-#else
-// Without SSE2 (the 32-bit build runs on any x86), eight positions are
-// tested at once in a 64-bit word: a lane of `diff` is zero where all four
-// bytes match.
-std::size_t find_signature(const unsigned char* data, std::size_t pos,
-                           std::size_t end) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t highs = ones * 0x80;
-  while (pos + 8 + signature_size - 1 <= end) {
-    std::uint64_t word[signature_size];
-    for (int i = 0; i < signature_size; ++i) {
-      std::memcpy(&word[i], data + pos + i, sizeof word[i]);
-    }
-    const std::uint64_t diff =
-        (word[0] ^ (ones * 'R')) | (word[1] ^ (ones * 'I')) |
-        (word[2] ^ (ones * 'F')) | (word[3] ^ (ones * 'F'));
-    // Never misses a zero lane; the byte loop below finds which one it is.
-    if (((diff - ones) & ~diff & highs) != 0) break;
-    pos += 8;
-  }
-  for (; pos + signature_size <= end; ++pos) {
-    if (std::memcmp(data + pos, signature, signature_size) == 0) return pos;
-  }
-  return end;
-}
-#endif
 
 // The signature matcher. Its state is how many signature bytes have been
 // matched. A byte that breaks a match is not looked at again, and the byte
 // after a complete signature is never compared: it starts the new file.
 class matcher {
  public:
-  void start_block() {
-    dense_ = false;
-    hits_ = 0;
-    run_start_ = 0;
-  }
+  explicit matcher(signature_finder find) : find_(find) {}
 
   // The index in [pos, end) of the first byte that follows a complete
   // signature, or end, with the state carried over to the next block.
@@ -98,10 +30,8 @@ class matcher {
     state_ = byte == signature[state_] ? state_ + 1 : 0;
   }
 
+  signature_finder find_;
   int state_ = 0;
-  bool dense_ = false;
-  std::size_t hits_ = 0;       // 'R's found since `run_start_`
-  std::size_t run_start_ = 0;  // where the current run of hits began
 };
 
 std::size_t matcher::find_switch(const unsigned char* data, std::size_t pos,
@@ -117,28 +47,11 @@ std::size_t matcher::find_switch(const unsigned char* data, std::size_t pos,
       step(data[pos++]);
     }
     if (pos == end) return end;
-    // In state 0, every byte before the next 'R' leaves the state at 0.
-    if (!dense_) {
-      const void* found = std::memchr(data + pos, 'R', end - pos);
-      if (found == nullptr) return end;
-      const auto at = static_cast<std::size_t>(
-          static_cast<const unsigned char*>(found) - data);
-      // Measured over each run of hits, not from the block's start, so that
-      // a crowded stretch late in a large block is noticed too.
-      if (++hits_ == dense_min_hits) {
-        dense_ = at - run_start_ < dense_min_hits * dense_gap;
-        hits_ = 0;
-        run_start_ = at;
-      }
-      state_ = 1;
-      pos = at + 1;
-      continue;
-    }
     // No signature starts before `at`, so no file can start before it
     // either; the matcher's state there is found by replaying the bytes
     // since the last one that is not 'R', 'I' or 'F', which always leaves
     // it at 0.
-    const std::size_t at = find_signature(data, pos, end);
+    const std::size_t at = find_(data, pos, end);
     std::size_t from = at;
     while (from > pos && is_signature_byte(data[from - 1])) --from;
     for (; from < at; ++from) step(data[from]);
@@ -180,7 +93,12 @@ std::size_t matcher::find_switch(const unsigned char* data, std::size_t pos,
 
 carve_status carve_archive(byte_source& archive, file_sink& output,
                            file_counter& counter) {
-  matcher signatures;
+  return carve_archive_by(chosen_search_path(), archive, output, counter);
+}
+
+carve_status carve_archive_by(search_path path, byte_source& archive,
+                              file_sink& output, file_counter& counter) {
+  matcher signatures(finder_of(path));
   bool output_open = false;
   for (;;) {
     const unsigned char* data = nullptr;
@@ -194,7 +112,6 @@ carve_status carve_archive(byte_source& archive, file_sink& output,
     const auto write_span = [&](std::size_t from, std::size_t to) {
       if (output_open && from < to) output.write(data + from, to - from);
     };
-    signatures.start_block();
     std::size_t span_start = 0;
     std::size_t pos = 0;
     for (;;) {

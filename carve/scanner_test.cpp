@@ -1,13 +1,20 @@
 #include "carve/scanner.h"
 
+#include "carve/signature_search.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/support/fake_streams.h"
 #include "tools/random_bits.h"
+
+// Failures name the search path they ran on.
+void PrintTo(search_path path, std::ostream* out) { *out << name_of(path); }
 
 namespace {
 
@@ -29,12 +36,61 @@ struct carve_run {
   fake_output output;
 };
 
-carve_run carve(const std::string& archive, std::size_t block = 1 << 20) {
+carve_run carve(search_path path, const std::string& archive,
+                std::size_t block = 1 << 20) {
   memory_archive source(archive, {block});
   carve_run run{carve_status::done, {}};
   file_counter counter;
-  run.status = carve_archive(source, run.output, counter);
+  run.status = carve_archive_by(path, source, run.output, counter);
   return run;
+}
+
+// Every test of the scan runs once over each search path this processor
+// has, the word-at-a-time fallback included.
+class carve_archive_by_path : public testing::TestWithParam<search_path> {};
+
+std::string path_name(const testing::TestParamInfo<search_path>& info) {
+  return std::string(name_of(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(each, carve_archive_by_path,
+                         testing::ValuesIn(runnable_search_paths()), path_name);
+
+TEST(search_paths, the_scan_takes_the_fastest_this_processor_has) {
+  const std::vector<search_path> paths = runnable_search_paths();
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.front(), search_path::words);
+  EXPECT_EQ(chosen_search_path(), paths.back());
+#if defined(__SSE2__)
+  // The compiler already assumes SSE2 here, so the processor has it.
+  EXPECT_NE(std::find(paths.begin(), paths.end(), search_path::sse2),
+            paths.end());
+#endif
+}
+
+// The first whole signature from `pos` on, wherever it stands against the
+// vectors' strides and the block's end, among candidates that have the
+// first and fourth byte of a signature but not the two between.
+TEST_P(carve_archive_by_path, finder_returns_the_first_whole_signature) {
+  const signature_finder find = finder_of(GetParam());
+  for (std::size_t size = 0; size <= 200; ++size) {
+    std::string filler;
+    while (filler.size() < size) filler += "RIxFRxFF";
+    filler.resize(size);
+    const auto* data = reinterpret_cast<const unsigned char*>(filler.data());
+    ASSERT_EQ(find(data, 0, size), size) << "no signature in " << size;
+    for (std::size_t at = 0; at + 4 <= size; ++at) {
+      std::string bytes = filler;
+      bytes.replace(at, 4, "RIFF");
+      data = reinterpret_cast<const unsigned char*>(bytes.data());
+      ASSERT_EQ(find(data, 0, size), at) << "size " << size << ", at " << at;
+      ASSERT_EQ(find(data, at, size), at) << "size " << size << ", at " << at;
+      ASSERT_EQ(find(data, at + 1, size), size)
+          << "size " << size << ", past " << at;
+      ASSERT_EQ(find(data, 0, at + 3), at + 3)
+          << "size " << size << ", cut at " << at;
+    }
+  }
 }
 
 const struct {
@@ -63,11 +119,13 @@ const struct {
      with_nuls("\n\r\x1aRIFF\n\r\x1a\0\r\n"),
      {with_nuls("RIFF\n\r\x1a\0\r\n")}},
     {"lower case is not a signature", "riffxRiffx", {}},
+    {"first and fourth bytes alone make no signature",
+     "RxxFRIxFRxFFRIFFz", {"RIFFz"}},
 };
 
-TEST(carve_archive, cuts_files_at_signatures) {
+TEST_P(carve_archive_by_path, cuts_files_at_signatures) {
   for (const auto& row : carve_rows) {
-    const carve_run run = carve(row.archive);
+    const carve_run run = carve(GetParam(), row.archive);
     EXPECT_EQ(run.status, carve_status::done) << row.what;
     EXPECT_EQ(contents(run.output.files), row.expected) << row.what;
     EXPECT_EQ(contents(model_carve(row.archive)), row.expected)
@@ -93,17 +151,18 @@ std::string make_archive(random_bits& random, std::size_t size,
 
 // The fast scan jumps over data; it must still agree with the byte-at-a-time
 // matcher whatever the read sizes, including signatures split across reads.
-TEST(carve_archive, agrees_with_the_byte_model_for_every_read_size) {
+TEST_P(carve_archive_by_path, agrees_with_the_byte_model_for_every_read_size) {
   random_bits random(7);
   std::vector<std::string> archives;
   for (const auto& row : carve_rows) archives.push_back(row.archive);
   archives.push_back(make_archive(random, 1500, "RIFx"));
   archives.push_back(make_archive(random, 1500, "RRRRIF"));
   archives.push_back(make_archive(random, 1500, with_nuls("RIF\0abcdefghij")));
+  archives.push_back(make_archive(random, 1500, "RFxRIxF"));
   for (const std::string& archive : archives) {
     const files expected = contents(model_carve(archive));
     for (std::size_t block = 1; block <= archive.size() + 1; ++block) {
-      const carve_run run = carve(archive, block);
+      const carve_run run = carve(GetParam(), archive, block);
       ASSERT_EQ(run.status, carve_status::done);
       ASSERT_EQ(contents(run.output.files), expected)
           << "block size " << block << ", archive of " << archive.size();
@@ -111,9 +170,9 @@ TEST(carve_archive, agrees_with_the_byte_model_for_every_read_size) {
   }
 }
 
-// Large archives cross the scanner's own buffer and switch between its
-// sparse and dense searches inside one buffer.
-TEST(carve_archive, agrees_with_the_byte_model_on_large_archives) {
+// Large archives, sparse and dense in signature bytes, and both in one
+// block, read in blocks of many sizes.
+TEST_P(carve_archive_by_path, agrees_with_the_byte_model_on_large_archives) {
   random_bits random(11);
   std::string sparse_bytes;
   for (int i = 0; i < 300000; ++i) {
@@ -130,7 +189,7 @@ TEST(carve_archive, agrees_with_the_byte_model_on_large_archives) {
     for (const std::size_t block :
          {std::size_t{1}, std::size_t{3}, std::size_t{4093}, std::size_t{65535},
           std::size_t{65536}, std::size_t{65537}, archive->size()}) {
-      const carve_run run = carve(*archive, block);
+      const carve_run run = carve(GetParam(), *archive, block);
       ASSERT_EQ(run.status, carve_status::done);
       ASSERT_EQ(contents(run.output.files), expected) << "block size " << block;
     }

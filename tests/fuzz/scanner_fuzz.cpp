@@ -1,5 +1,6 @@
-// Feeds arbitrary archives, read in arbitrary splits, to the scanner and
-// checks every file it makes against the byte-at-a-time model.
+// Feeds arbitrary archives, read in arbitrary splits, to the scanner over
+// each search path this processor has, and checks every file it makes
+// against the byte-at-a-time model.
 //
 // Input: one byte whose low 4 bits say how many read sizes follow and whose
 // bit 4 plants a read error; then the read sizes, one byte each (0 stands
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "carve/scanner.h"
+#include "carve/signature_search.h"
 #include "tests/support/fake_streams.h"
 
 namespace {
@@ -47,17 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     fail_at = std::min<std::size_t>(
         archive.size(), data[1 + count] | (data[2 + count] << 8));
   }
-  memory_archive source(archive, sizes, fail_at);
-  fake_output output;
-  file_counter counter;
-  const carve_status status = carve_archive(source, output, counter);
-  check(status == (fail ? carve_status::read_failed : carve_status::done),
-        "status");
-  const auto expected = model_carve(source.delivered());
-  check(output.files.size() == expected.size(), "number of files");
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    check(output.files[i].name == expected[i].name, "file name");
-    check(output.files[i].bytes == expected[i].bytes, "file bytes");
+  for (const search_path path : runnable_search_paths()) {
+    memory_archive source(archive, sizes, fail_at);
+    fake_output output;
+    file_counter counter;
+    const carve_status status =
+        carve_archive_by(path, source, output, counter);
+    check(status == (fail ? carve_status::read_failed : carve_status::done),
+          "status");
+    const auto expected = model_carve(source.delivered());
+    check(output.files.size() == expected.size(), "number of files");
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      check(output.files[i].name == expected[i].name, "file name");
+      check(output.files[i].bytes == expected[i].bytes, "file bytes");
+    }
   }
   return 0;
 }

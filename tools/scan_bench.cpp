@@ -1,0 +1,157 @@
+// Times the scan alone: `carve_archive` over archives held in memory, lent
+// in 1 MiB blocks as the archive reader lends them, with the writes thrown
+// away, once over each search path this processor can run. Each run's files
+// are counted against the generator's index, so a fast wrong scan cannot
+// pass.
+//
+//   scan_bench NAME ARCHIVE INDEX [NAME ARCHIVE INDEX ...]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "carve/signature_search.h"
+
+namespace {
+
+constexpr std::size_t block_size = 1 << 20;
+constexpr int runs = 7;
+
+// Lends the archive's bytes in place, block by block.
+class memory_blocks final : public byte_source {
+ public:
+  explicit memory_blocks(const std::vector<unsigned char>& bytes)
+      : bytes_(bytes) {}
+
+  std::ptrdiff_t next(const unsigned char*& data) override {
+    const std::size_t size = std::min(block_size, bytes_.size() - offset_);
+    data = bytes_.data() + offset_;
+    offset_ += size;
+    return static_cast<std::ptrdiff_t>(size);
+  }
+  bool lent_bytes_intact() override { return true; }
+
+ private:
+  const std::vector<unsigned char>& bytes_;
+  std::size_t offset_ = 0;
+};
+
+// Counts what it is given and keeps nothing.
+class counting_sink final : public file_sink {
+ public:
+  bool create(const std::string&) override {
+    ++files;
+    return true;
+  }
+  void write(const unsigned char*, std::size_t size) override {
+    bytes += size;
+  }
+  void keep() override {}
+  void take_back() override {}
+  bool close() override { return true; }
+
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+};
+
+bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  unsigned char chunk[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  const bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
+
+// The generator's cuts, one offset a line.
+bool read_index(const std::string& path, std::vector<std::uint64_t>& cuts) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return false;
+  unsigned long long offset = 0;
+  while (std::fscanf(file, "%llu", &offset) == 1) cuts.push_back(offset);
+  std::fclose(file);
+  return !cuts.empty();
+}
+
+// A correct carve makes one file a cut, and writes every byte from the
+// first cut on, plus the four of each later signature once more.
+bool carve_is_whole(const counting_sink& sink,
+                    const std::vector<std::uint64_t>& cuts,
+                    std::uint64_t archive_size) {
+  const std::uint64_t expected_bytes =
+      archive_size - cuts.front() + 4 * (cuts.size() - 1);
+  return sink.files == cuts.size() && sink.bytes == expected_bytes;
+}
+
+// Seconds of each timed run, after one untimed; empty if a run was wrong.
+std::vector<double> time_scans(search_path path,
+                               const std::vector<unsigned char>& archive,
+                               const std::vector<std::uint64_t>& cuts) {
+  std::vector<double> seconds;
+  for (int run = 0; run <= runs; ++run) {
+    memory_blocks source(archive);
+    counting_sink sink;
+    file_counter counter;
+    const auto start = std::chrono::steady_clock::now();
+    const carve_status status = carve_archive_by(path, source, sink, counter);
+    const std::chrono::duration<double> took =
+        std::chrono::steady_clock::now() - start;
+    if (status != carve_status::done ||
+        !carve_is_whole(sink, cuts, archive.size())) {
+      return {};
+    }
+    if (run > 0) seconds.push_back(took.count());
+  }
+  std::sort(seconds.begin(), seconds.end());
+  return seconds;
+}
+
+bool bench_archive(const char* name, const char* archive_path,
+                   const char* index_path) {
+  std::vector<unsigned char> archive;
+  std::vector<std::uint64_t> cuts;
+  if (!read_file(archive_path, archive) || !read_index(index_path, cuts)) {
+    std::fprintf(stderr, "scan_bench: cannot read %s or %s\n", archive_path,
+                 index_path);
+    return false;
+  }
+  for (const search_path path : runnable_search_paths()) {
+    const std::vector<double> seconds = time_scans(path, archive, cuts);
+    const std::string path_name(name_of(path));
+    if (seconds.empty()) {
+      std::fprintf(stderr, "scan_bench: the %s scan of %s is wrong\n",
+                   path_name.c_str(), name);
+      return false;
+    }
+    const auto rate = [&](double s) { return archive.size() / s / 1e9; };
+    std::printf("%-10s %-6s %6.1f GB/s  (%.1f to %.1f)\n", name,
+                path_name.c_str(), rate(seconds[seconds.size() / 2]),
+                rate(seconds.back()), rate(seconds.front()));
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4 || (argc - 1) % 3 != 0) {
+    std::fprintf(stderr,
+                 "usage: scan_bench NAME ARCHIVE INDEX [NAME ARCHIVE INDEX ...]\n");
+    return 2;
+  }
+  std::printf("%d-bit build; the scan takes %s. Median of %d runs, and the "
+              "slowest to the fastest:\n",
+              static_cast<int>(sizeof(void*) * 8),
+              std::string(name_of(chosen_search_path())).c_str(), runs);
+  for (int arg = 1; arg < argc; arg += 3) {
+    if (!bench_archive(argv[arg], argv[arg + 1], argv[arg + 2])) return 1;
+  }
+  return 0;
+}

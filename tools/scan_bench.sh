@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The scan alone, in GB/s, over each search path, on three archives of
+# 256 MiB held in memory: the Linux build's, then the Windows build's under
+# Wine where both are there. The archives are made once, in the build tree.
+#
+#   tools/scan_bench.sh BUILD [BUILD_WIN32]
+set -euo pipefail
+build=$1
+build_win32=${2:-}
+data=$build/bench-data/scan
+mkdir -p "$data"
+
+args=()
+for kind in realistic dense tiny; do
+  archive=$data/$kind.res
+  if [ ! -f "$archive" ] || [ ! -f "$data/$kind.idx" ]; then
+    option=()
+    [ "$kind" = realistic ] || option=("--$kind")
+    "$build/make_archive" "${option[@]}" --index "$data/$kind.idx" 256M 1 \
+      "$archive"
+  fi
+  args+=("$kind" "$archive" "$data/$kind.idx")
+done
+
+echo
+echo "The scan alone: 256 MiB in memory, lent in 1 MiB blocks, writes thrown away."
+echo "Linux build ($build/scan_bench):"
+"$build/scan_bench" "${args[@]}"
+
+exe=${build_win32:+$build_win32/scan_bench.exe}
+echo
+if [ -z "$exe" ] || [ ! -f "$exe" ]; then
+  echo "Windows build: not timed, no $build_win32/scan_bench.exe (make win32)."
+elif ! command -v wine >/dev/null 2>&1; then
+  echo "Windows build: not timed, Wine is not installed."
+else
+  echo "Windows build, under Wine ($exe):"
+  wine "$exe" "${args[@]}"
+fi
