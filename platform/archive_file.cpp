@@ -80,12 +80,17 @@ bool archive_file::changed() {
   if (!native::file_stamp(handle_, size, modified)) {
     return false;  // cannot be told; the reads will tell
   }
+  // Smaller than it was ever seen to be, the file was cut, wherever the
+  // carve is: a cut ahead of it would otherwise end the carve early as if
+  // that were the archive's end. The size shows at once, while the
+  // modification time of a cut may move only once the kernel has dropped
+  // the cut pages.
+  const bool cut = size < known_size_;
   known_size_ = std::max(known_size_, size);
   // A cut page reads as zeros, even once the file has grown back to its old
   // size, and bytes written since may not be the archive's whole either (a
   // copy still in progress): any write moves the modification time.
-  return (known_size_ >= offset_ && size < offset_) ||
-         (stamped_ && modified != opened_modified_);
+  return cut || (stamped_ && modified != opened_modified_);
 }
 
 file_identity archive_file::identity() const {

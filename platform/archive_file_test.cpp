@@ -14,6 +14,8 @@
 #include "tests/support/temporary_file.h"
 
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -70,18 +72,25 @@ TEST(archive_file, any_change_between_windows_is_a_read_error) {
     const char* what;
     std::ptrdiff_t new_size;  // -1: the same size, its first byte rewritten
     std::ptrdiff_t last;
+    // Its modification time put back as it was, as where the kernel has not
+    // moved it yet: the size alone must tell.
+    bool time_kept;
   } rows[] = {
-      {"not changed: the control", 3 * mib, 0},
-      {"cut inside the second window", mib + mib / 2, -1},
-      {"cut to the first window's end", mib, -1},
-      {"cut before the first window's end", mib / 2, -1},
-      {"cut inside a page of the first window", mib / 2 + 1000, -1},
-      {"cut to nothing", 0, -1},
-      {"grown by a few bytes", 3 * mib + 5, -1},
-      {"written to in place, its size the same", -1, -1},
+      {"not changed: the control", 3 * mib, 0, false},
+      {"cut inside the second window", mib + mib / 2, -1, false},
+      {"cut to the first window's end", mib, -1, false},
+      {"cut before the first window's end", mib / 2, -1, false},
+      {"cut inside a page of the first window", mib / 2 + 1000, -1, false},
+      {"cut to nothing", 0, -1, false},
+      {"grown by a few bytes", 3 * mib + 5, -1, false},
+      {"written to in place, its size the same", -1, -1, false},
+      {"cut ahead of the carve, its time kept", 2 * mib + 4096, -1, true},
+      {"cut below the carve, its time kept", mib / 2, -1, true},
   };
   for (const auto& row : rows) {
     temporary_file file(bytes);
+    struct stat opened;
+    ASSERT_EQ(stat(file.path(), &opened), 0);
     platform::archive_file archive;
     ASSERT_TRUE(archive.open(file.path()));
     const unsigned char* data = nullptr;
@@ -95,6 +104,10 @@ TEST(archive_file, any_change_between_windows_is_a_read_error) {
                  row.new_size - static_cast<std::ptrdiff_t>(bytes.size()));
     } else if (static_cast<std::size_t>(row.new_size) < bytes.size()) {
       ASSERT_EQ(truncate(file.path(), static_cast<off_t>(row.new_size)), 0);
+    }
+    if (row.time_kept) {
+      const timespec times[2] = {opened.st_atim, opened.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, file.path(), times, 0), 0) << row.what;
     }
     const lent rest = read_to_end(archive);
     EXPECT_EQ(rest.last, row.last) << row.what;

@@ -25,25 +25,38 @@ bool names_utf8(const char* codeset) {
   return name == "utf8";
 }
 
+// The name of the user's locale for characters, in the order POSIX gives:
+// LC_ALL, then LC_CTYPE, then LANG; null if none is set.
+const char* locale_name() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') return name;
+  }
+  return nullptr;
+}
+
+bool name_says_utf8(const char* name) {
+  const char* codeset = name != nullptr ? std::strchr(name, '.') : nullptr;
+  return codeset != nullptr && names_utf8(codeset + 1);
+}
+
 bool locale_expects_utf8() {
   // Reads the user's locale without making it the process's own.
   const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   if (user != static_cast<locale_t>(0)) {
     const char* codeset = nl_langinfo_l(CODESET, user);
     const bool utf8 = codeset != nullptr && names_utf8(codeset);
+    // A statically linked C library cannot load the installed locales and
+    // answers with the plain C locale's ASCII whatever the name asks for.
+    const bool told = codeset != nullptr &&
+                      std::strcmp(codeset, "ANSI_X3.4-1968") != 0;
     freelocale(user);
-    return utf8;
+    if (utf8 || told) return utf8;
   }
-  // The locale the user asked for is not installed (common in containers);
-  // its name still says what the terminal expects.
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* name = std::getenv(variable);
-    if (name != nullptr && *name != '\0') {
-      const char* codeset = std::strchr(name, '.');
-      return codeset != nullptr && names_utf8(codeset + 1);
-    }
-  }
-  return false;
+  // The locale the user asked for is not installed (common in containers),
+  // or the C library could not tell: its name still says what the terminal
+  // expects.
+  return name_says_utf8(locale_name());
 }
 
 }  // namespace
@@ -53,8 +66,11 @@ namespace native {
 output_facts read_output_facts() {
   // A reader that went away (`| head`, a closed terminal) makes the
   // console's writes fail, and those are ignored, instead of killing the
-  // process before or during the carve.
+  // process before or during the carve. Closing the terminal also hangs it
+  // up, which would end the carve with a sound cut short. Ctrl-C still
+  // stops it: that is asked for.
   (void)signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGHUP, SIG_IGN);
   output_facts facts;
   facts.terminal = isatty(STDOUT_FILENO) == 1;
   facts.terminal_utf8 = facts.terminal && locale_expects_utf8();

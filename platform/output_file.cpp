@@ -16,6 +16,7 @@ bool output_file::create(const std::string& name) {
   if (handle_ != no_handle) return false;
   handle_ = native::create_for_writing(name.c_str(), archive_);
   if (handle_ == no_handle) return false;
+  name_ = name;
   if (buffer_.empty()) buffer_.resize(output_buffer_size);
   return true;
 }
@@ -62,13 +63,22 @@ void output_file::take_back() {
                   nullptr, 0);
   }
   buffered_ = 0;
-  // Also what a failed write may have left past what was counted.
-  (void)native::truncate(handle_, std::min(kept_, written_));
   failed_ = true;
+  // Also what a failed write may have left past what was counted.
+  if (native::truncate(handle_, std::min(kept_, written_))) return;
+  // What it holds past the kept bytes may not be the archive's, and this
+  // run made or emptied it: it goes whole rather than keep them.
+  (void)native::close_and_remove(handle_, name_.c_str());
+  handle_ = no_handle;
 }
 
 bool output_file::close() {
-  if (handle_ == no_handle) return true;
+  if (handle_ == no_handle) {
+    // A file its take-back removed is closed already, and failed.
+    const bool ok = !failed_;
+    failed_ = false;
+    return ok;
+  }
   write_through(buffer_.data(), buffered_, nullptr, 0);
   const bool closed = native::close(handle_);
   const bool ok = closed && !failed_;

@@ -29,7 +29,7 @@ class output_file final : public file_sink {
   void write(const unsigned char* data, std::size_t size) override;
   void keep() override;
   // Cuts the file back to what was kept, writing out the kept bytes still
-  // buffered, and fails it.
+  // buffered, and fails it. Where it cannot, the file is removed and closed.
   void take_back() override;
   // Returns false if a write failed, the buffer could not be written out,
   // bytes were taken back or the close itself failed. The next file starts
@@ -42,6 +42,7 @@ class output_file final : public file_sink {
 
   file_identity archive_;
   native_handle handle_ = no_handle;
+  std::string name_;  // of the open file
   bool failed_ = false;
   std::uint64_t written_ = 0;  // bytes of the open file that reached it
   // Bytes of the open file, written or buffered, that are to stay.

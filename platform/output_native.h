@@ -47,6 +47,9 @@ namespace native {
                              std::size_t size);
 // Cuts the file to `size` bytes; returns false if it cannot.
 [[nodiscard]] bool truncate(native_handle file, std::uint64_t size);
+// Closes `file` and removes `name` if it still leads to that file; returns
+// false if it was not removed.
+[[nodiscard]] bool close_and_remove(native_handle file, const char* name);
 
 }  // namespace native
 

@@ -111,6 +111,18 @@ bool truncate(native_handle file, std::uint64_t size) {
          ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0;
 }
 
+bool close_and_remove(native_handle file, const char* name) {
+  struct stat open_file;
+  struct stat at_name;
+  const bool same = fstat(static_cast<int>(file), &open_file) == 0 &&
+                    lstat(name, &at_name) == 0 &&
+                    identity_of(at_name).same_as(identity_of(open_file));
+  const bool removed = same && unlink(name) == 0;
+  // Written to no more: whatever its close says, nothing is lost.
+  (void)::close(static_cast<int>(file));
+  return removed;
+}
+
 bool write_all(native_handle file, const unsigned char* data,
                std::size_t size) {
   while (size > 0) {

@@ -101,6 +101,24 @@ bool truncate(native_handle file, std::uint64_t size) {
          SetEndOfFile(to_handle(file)) != 0;
 }
 
+bool close_and_remove(native_handle file, const char* name) {
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(to_handle(file), &info) != 0;
+  // Written to no more: whatever its close says, nothing is lost. Windows
+  // XP cannot remove a file through the handle that wrote it.
+  (void)CloseHandle(to_handle(file));
+  if (!known) return false;
+  const HANDLE again = CreateFileA(
+      name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (again == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION now;
+  const bool same = GetFileInformationByHandle(again, &now) != 0 &&
+                    identity_of(now).same_as(identity_of(info));
+  CloseHandle(again);
+  return same && DeleteFileA(name) != 0;
+}
+
 bool write_all(native_handle file, const unsigned char* data,
                std::size_t size) {
   while (size > 0) {

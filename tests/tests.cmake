@@ -58,6 +58,17 @@ gtest_discover_tests(e2e_tests TEST_PREFIX e2e_native. NO_PRETTY_VALUES
   PROPERTIES LABELS e2e TIMEOUT 600
   DISCOVERY_MODE PRE_TEST)
 
+# The same cases against the tarball's program, linked statically: its C
+# library finds no installed locale, and it takes no LD_PRELOAD, so the
+# cases played through the interposer say so and are skipped.
+if(TARGET quorvandelish_static)
+  gtest_discover_tests(e2e_tests TEST_PREFIX e2e_static. NO_PRETTY_VALUES
+    EXTRA_ARGS --tool=$<TARGET_FILE:quorvandelish_static>
+               --make-archive=$<TARGET_FILE:make_archive> --golden=${golden}
+    PROPERTIES LABELS e2e TIMEOUT 600
+    DISCOVERY_MODE PRE_TEST)
+endif()
+
 add_test(NAME docs
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_readable.sh
                  ${PROJECT_SOURCE_DIR}/README.md

@@ -507,45 +507,59 @@ TEST_F(run, replaces_a_file_with_other_names_without_touching_them) {
 }
 
 // Another program cuts the archive short while it is carved, at several
-// points of the run, to a page edge and to the middle of a page. The run
-// ends by itself, as a finished run or with the read message, never with
-// the destination message or a signal, and every sound it wrote holds only
-// the archive's own bytes: a prefix of what it holds uncut.
+// points of the run: below what was carved, to a page edge and to the middle
+// of a page, and ahead of it. The archive's time moves with the cut, or is
+// put back at once, as when the kernel moves it only once it has dropped
+// the cut pages, tens of milliseconds later on a large archive: the size
+// alone must tell. A run the cut came before the end of ends with the read
+// message, every sound it wrote a prefix of what the archive held; one that
+// finished before the cut holds every sound whole. Never the destination
+// message, a signal, or "Done!" over fewer sounds than the archive held.
 TEST_F(run, archive_cut_short_while_carved_is_a_read_failure) {
   scratch_directory source;
   make_sample(source / "sfx.res", "48M", "9");
   const std::string archive = read_file(source / "sfx.res");
   int runs = 0;
   int read_failures = 0;
-  for (const long new_size : {1L << 20, (1L << 20) + 1000}) {
-    for (const int after_files : {1, 3, 8, 20, 40}) {
-      const std::string what = "cut to " + std::to_string(new_size) +
-                               " bytes after " + std::to_string(after_files) +
-                               " files";
-      scratch_directory game;
-      write_file(game / "sfx.res", archive);
-      run_options options;
-      file_counter counter;
-      for (int i = 0; i < after_files; ++i) counter.advance_counter();
-      const std::string watched = game / ("SFX/" + counter.make_output_name());
-      options.meanwhile = [&] {
-        // Until the tool has started that file, or has gone.
-        for (int i = 0; i < 200000; ++i) {
-          struct stat info;
-          if (stat(watched.c_str(), &info) == 0) break;
-          usleep(50);
+  for (const long new_size : {1L << 20, (1L << 20) + 1000, 40L << 20}) {
+    for (const bool time_kept : {false, true}) {
+      for (const int after_files : {1, 3, 8, 20, 40}) {
+        const std::string what =
+            "cut to " + std::to_string(new_size) + " bytes after " +
+            std::to_string(after_files) + " files" +
+            (time_kept ? ", its time kept" : "");
+        scratch_directory game;
+        write_file(game / "sfx.res", archive);
+        make_old(game / "sfx.res");
+        run_options options;
+        file_counter counter;
+        for (int i = 0; i < after_files; ++i) counter.advance_counter();
+        const std::string watched =
+            game / ("SFX/" + counter.make_output_name());
+        options.meanwhile = [&] {
+          ASSERT_TRUE(wait_until_made(watched))
+              << what << ": waited " << wait_limit.count() << " s for "
+              << watched << ", which never came";
+          ASSERT_EQ(truncate((game / "sfx.res").c_str(), new_size), 0);
+          if (time_kept) make_old(game / "sfx.res");
+        };
+        const run_result run = run_tool(game.path(), options);
+        ++runs;
+        EXPECT_EQ(run.signal, 0) << what;
+        if (run.status == 0) {
+          EXPECT_TRUE(printed(run, "completed")) << what;
+          expect_carved(game, archive);
+          continue;
         }
-        ASSERT_EQ(truncate((game / "sfx.res").c_str(), new_size), 0);
-      };
-      const run_result run = run_tool(game.path(), options);
-      ++runs;
-      const bool failed = run.output == golden("unreadable");
-      read_failures += failed;
-      EXPECT_TRUE(failed || printed(run, "completed")) << what;
-      EXPECT_EQ(run.status, failed ? 1 : 0) << what;
-      expect_prefix_of_carve(game, archive, what);
+        ++read_failures;
+        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_TRUE(printed(run, "unreadable")) << what;
+        expect_prefix_of_carve(game, archive, what);
+      }
     }
   }
+  // Cut as soon as the first sound is made, most runs are cut mid-carve.
+  EXPECT_GT(read_failures, 0) << "no run was cut before its end";
   std::printf("[   INFO   ] %d of %d runs were cut under the carve\n",
               read_failures, runs);
 }
@@ -693,6 +707,45 @@ TEST_F(run, console_reader_that_goes_away_changes_nothing) {
   }
 }
 
+// Closing the terminal mid-run hangs the tool up: the carve still runs to
+// its end. Ctrl-C still stops it: the sounds before are whole, and the one
+// under way holds only what the archive holds there.
+TEST_F(run, closed_terminal_changes_nothing_and_ctrl_c_stops) {
+  if (setup.windows()) {
+    GTEST_SKIP() << "a Windows console is no pseudo-terminal: closing its "
+                    "window ends the process";
+  }
+  scratch_directory source;
+  make_sample(source / "sfx.res", "48M", "5");
+  const std::string archive = read_file(source / "sfx.res");
+  for (const bool interrupt : {false, true}) {
+    const char* what = interrupt ? "Ctrl-C" : "terminal closed";
+    scratch_directory game;
+    write_file(game / "sfx.res", archive);
+    run_options options;
+    options.terminal = true;
+    (interrupt ? options.interrupted_once_made
+               : options.terminal_closed_once_made) =
+        game / "SFX/sound003.wav";
+    const run_result run = run_tool(game.path(), options);
+    if (!interrupt) {
+      EXPECT_EQ(run.signal, 0) << what;
+      EXPECT_EQ(run.status, 0) << what;
+      expect_carved(game, archive);
+      continue;
+    }
+    EXPECT_EQ(run.signal, SIGINT) << what;
+    const auto whole = model_carve(archive);
+    const names made = list_directory(game / "SFX");
+    ASSERT_GE(made.size(), 3u) << what;
+    for (std::size_t i = 0; i + 1 < made.size(); ++i) {
+      EXPECT_EQ(read_file(game / ("SFX/" + made[i])), whole[i].bytes)
+          << what << ": " << made[i];
+    }
+    expect_prefix_of_carve(game, archive, what);
+  }
+}
+
 // Another mount of the directory that holds the archive (a FUSE view, NFS,
 // SMB) shows the same file with another device number: the archive must
 // still be told from a sound file, and never emptied.
@@ -747,7 +800,8 @@ TEST_F(run, archive_seen_through_another_mount_is_never_written) {
 // file holds only what the same carve of the unchanged archive gives.
 TEST_F(run, archive_changed_under_the_carve_is_a_read_failure) {
   if (setup.windows() || setup.interposer.empty()) {
-    GTEST_SKIP() << "the changes are played inside the Linux build only";
+    GTEST_SKIP() << "the changes are played through LD_PRELOAD, which only "
+                    "the dynamically linked Linux build loads";
   }
   std::string archive = "junk";
   for (int i = 0; i < 3; ++i) {
@@ -757,15 +811,22 @@ TEST_F(run, archive_changed_under_the_carve_is_a_read_failure) {
     const char* what;
     const char* action;
     bool fails;
+    bool truncate_fails;  // the take-back of the lost bytes fails too
+    long cut_to;
   } rows[] = {
-      {"not changed: the control", "", false},
+      {"not changed: the control", "", false, false, 0},
+      // Inside the last page of the first window's span.
       {"cut inside the last page of a span while it is written, then grown "
        "back to its old size",
-       "cut-during-write", true},
+       "cut-during-write", true, false, (1 << 20) - 1000},
+      {"cut inside the span it writes, then grown back: the sound gets zeros",
+       "cut-during-write", true, false, 300 * 1024 + 100},
+      {"the same, and the take-back's truncate fails: the sound goes whole",
+       "cut-during-write", true, true, 300 * 1024 + 100},
       {"grown while it is read past the mapped end, then cut back",
-       "grow-and-cut-on-read", true},
+       "grow-and-cut-on-read", true, false, 0},
       {"grown while it is read past the mapped end: a copy still in progress",
-       "grow-on-read", true},
+       "grow-on-read", true, false, 0},
   };
   for (const auto& row : rows) {
     scratch_directory game;
@@ -775,14 +836,17 @@ TEST_F(run, archive_changed_under_the_carve_is_a_read_failure) {
     options.env = {"LD_PRELOAD=" + setup.interposer,
                    "INTERPOSE_ARCHIVE=" + game / "sfx.res",
                    std::string("INTERPOSE_ACTION=") + row.action,
-                   // Inside the last page of the first window's span.
-                   "INTERPOSE_CUT_TO=" + std::to_string((1 << 20) - 1000),
+                   "INTERPOSE_CUT_TO=" + std::to_string(row.cut_to),
                    // A sanitized tool would refuse a library loaded first.
                    "ASAN_OPTIONS=verify_asan_link_order=0"};
+    if (row.truncate_fails) options.env.push_back("INTERPOSE_FAIL_TRUNCATE=1");
     const run_result run = run_tool(game.path(), options);
     EXPECT_TRUE(printed(run, row.fails ? "unreadable" : "completed"))
         << row.what;
     EXPECT_EQ(run.status, row.fails ? 1 : 0) << row.what;
+    if (row.truncate_fails) {
+      EXPECT_EQ(list_directory(game / "SFX"), names{}) << row.what;
+    }
     if (row.fails) {
       expect_prefix_of_carve(game, archive, row.what);
     } else {
@@ -808,8 +872,12 @@ const special_file_row special_file_rows[] = {
 
 TEST_P(what_is_not_a_file_at_a_name, is_never_opened_for_writing) {
   const auto& row = GetParam();
-  if (setup.windows() || setup.interposer.empty()) {
+  if (setup.windows()) {
     GTEST_SKIP() << "FIFOs and device nodes are made on Linux only";
+  }
+  if (setup.interposer.empty()) {
+    GTEST_SKIP() << "the opens are logged through LD_PRELOAD, which only the "
+                    "dynamically linked Linux build loads";
   }
   scratch_directory game;
   write_file(game / "sfx.res", "RIFFaRIFFbRIFFc");
@@ -1091,7 +1159,8 @@ TEST_F(run, archive_in_a_folder_that_cannot_be_listed) {
 // looked at keeps what it held.
 TEST_F(run, name_swapped_after_the_look_is_never_opened_for_writing) {
   if (setup.windows() || setup.interposer.empty()) {
-    GTEST_SKIP() << "the swap is played inside the Linux build only";
+    GTEST_SKIP() << "the swap is played through LD_PRELOAD, which only "
+                    "the dynamically linked Linux build loads";
   }
   scratch_directory game;
   write_file(game / "sfx.res", "RIFFaRIFFbRIFFc");

@@ -15,6 +15,7 @@
 //                           INTERPOSE_SWAP_NAME (an lstat of it, or an
 //                           O_PATH open), move what stands there to NAME.moved
 //                           and rename INTERPOSE_SWAP_WITH to that name
+//   INTERPOSE_FAIL_TRUNCATE=1  every ftruncate fails, as on a failing disk
 //   INTERPOSE_OPEN_LOG=PATH every open for writing that could open
 //                           something other than a regular file (one
 //                           stands at the name, and O_EXCL is not set), or
@@ -27,6 +28,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +172,20 @@ ssize_t read(int fd, void* buffer, std::size_t size) {
 ssize_t __read_chk(int fd, void* buffer, std::size_t size, std::size_t room) {
   if (size > room) std::abort();
   return read(fd, buffer, size);
+}
+
+int ftruncate(int fd, off_t size) {
+  static auto next = real<int(int, off_t)>("ftruncate");
+  if (setting("INTERPOSE_FAIL_TRUNCATE") == nullptr) return next(fd, size);
+  errno = EIO;
+  return -1;
+}
+
+int ftruncate64(int fd, off64_t size) {
+  static auto next = real<int(int, off64_t)>("ftruncate64");
+  if (setting("INTERPOSE_FAIL_TRUNCATE") == nullptr) return next(fd, size);
+  errno = EIO;
+  return -1;
 }
 
 int lstat(const char* path, struct stat* info) {

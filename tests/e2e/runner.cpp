@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <poll.h>
 #include <pty.h>
 #include <pwd.h>
 #include <signal.h>
@@ -15,8 +16,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -98,8 +101,26 @@ run_result run_on_terminal(const std::string& directory,
   if (child < 0) throw std::runtime_error("forkpty failed");
   if (child == 0) start_tool(directory, options);
   run_result result;
+  std::string watched = !options.terminal_closed_once_made.empty()
+                            ? options.terminal_closed_once_made
+                            : options.interrupted_once_made;
+  const auto deadline = std::chrono::steady_clock::now() + wait_limit;
   char buffer[4096];
   for (;;) {
+    if (!watched.empty() && access(watched.c_str(), F_OK) == 0) {
+      if (options.interrupted_once_made.empty()) break;
+      kill(child, SIGINT);
+      watched.clear();
+    }
+    if (!watched.empty() && std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      close(terminal);
+      wait_for(child, result);
+      throw std::runtime_error("waited " + std::to_string(wait_limit.count()) +
+                               " s for " + watched + ", which never came");
+    }
+    pollfd ready{terminal, POLLIN, 0};
+    if (!watched.empty() && poll(&ready, 1, 1) == 0) continue;
     const ssize_t got = read(terminal, buffer, sizeof buffer);
     if (got > 0) {
       result.output.append(buffer, static_cast<std::size_t>(got));
@@ -189,6 +210,15 @@ run_result run_tool(const std::string& directory, const run_options& options) {
   return result;
 }
 
+bool wait_until_made(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+  while (access(path.c_str(), F_OK) != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(50);
+  }
+  return true;
+}
+
 bool ordinary_user(user_ids& ids, std::string& why) {
   const passwd* entry = getpwnam("nobody");
   if (entry == nullptr) {
@@ -255,7 +285,11 @@ std::string read_file(const std::string& path) {
 std::vector<std::string> list_directory(const std::string& path) {
   std::vector<std::string> names;
   DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) return names;
+  // A folder that is missing is not an empty one.
+  if (dir == nullptr) {
+    throw std::runtime_error("cannot list " + path + ": " +
+                             std::strerror(errno));
+  }
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ struct run_options {
   long file_size_limit = -1;   // bytes; writes past it fail as on a full disk
   long open_files_limit = -1;  // descriptors the tool may hold
   bool terminal = false;       // standard output is a pseudo-terminal
+  // On the terminal: once the tool has made this file, the terminal is
+  // closed (a hang-up), or the tool is interrupted as by Ctrl-C. A file
+  // that is not made within seconds fails the run.
+  std::string terminal_closed_once_made;
+  std::string interrupted_once_made;
   // Standard output is a pipe whose reader takes this many bytes, then
   // goes away (0: gone before the tool starts); -1: a file.
   long pipe_reads = -1;
@@ -43,6 +49,12 @@ struct run_result {
 // The tool starts with the default disposition of every signal and none
 // blocked, as from a login shell, whatever the test runner inherited.
 run_result run_tool(const std::string& directory, const run_options& options);
+
+// How long a case waits for what the tool is to do; past it, the case
+// fails and says what it waited for.
+constexpr std::chrono::seconds wait_limit{10};
+// Waits until `path` exists; false if it did not within wait_limit.
+bool wait_until_made(const std::string& path);
 
 // The ordinary user that cases run as where the tests run as root: the
 // system's user "nobody". False, with why, if the system has none.
@@ -74,5 +86,6 @@ class scratch_directory {
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
-// The names in a directory, sorted; directories end in '/'.
+// The names in a directory, sorted; directories end in '/'. Throws, and so
+// fails the case, where the directory cannot be listed or is missing.
 std::vector<std::string> list_directory(const std::string& path);
