@@ -45,57 +45,43 @@ std::vector<std::string> others_ignoring_case(const char* name) {
   return found;
 }
 
-// How an open of the archive under one name went.
-enum class open_result { opened, passed_over, failed };
-
-open_result passed_over_or_failed() {
-  return errno == ENOENT || errno == ENOTDIR ? open_result::passed_over
-                                             : open_result::failed;
-}
-
 // Where /proc is not mounted: O_NONBLOCK keeps the open of a FIFO from
 // waiting for a writer (such a file is turned away below), but also fails
 // at once on a file under a lease instead of waiting for its holder.
-open_result open_by_name(const char* name, int& fd) {
+bool open_by_name(const char* name, int& fd) {
   fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return passed_over_or_failed();
+  if (fd < 0) return false;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    fd = -1;
-    return open_result::passed_over;
-  }
   const int flags = fcntl(fd, F_GETFL);
-  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags == -1 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
     ::close(fd);
     fd = -1;
-    return open_result::failed;
+    return false;
   }
-  return open_result::opened;
+  return true;
 }
 
-// Opens `name` if it is a regular file. A name that is missing or is not a
-// regular file is passed over, so that another letter case may be tried;
-// told from the open's own result, never from a stale errno. The file is
-// looked at through a path descriptor, which opens nothing, and only a
-// regular file is then opened for reading, so a FIFO never blocks the run
-// while a file that a file server holds under a lease is waited for, as
-// any reader waits (the kernel bounds the wait by its lease-break time).
-open_result open_regular(const char* name, int& fd) {
+// Opens `name` if it is a regular file that may be read; false for any
+// other, so that the next candidate is tried. The file is looked at
+// through a path descriptor, which opens nothing, and only a regular file
+// is then opened for reading, so a FIFO never blocks the run while a file
+// that a file server holds under a lease is waited for, as any reader
+// waits (the kernel bounds the wait by its lease-break time).
+bool open_regular(const char* name, int& fd) {
   fd = -1;
   const int looked_at = ::open(name, O_PATH | O_CLOEXEC);
-  if (looked_at < 0) return passed_over_or_failed();
+  if (looked_at < 0) return false;
   struct stat info;
   if (fstat(looked_at, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(looked_at);
-    return open_result::passed_over;
+    return false;
   }
   fd = posix::reopen(looked_at, O_RDONLY);
   const int error = errno;
   ::close(looked_at);
-  if (fd >= 0) return open_result::opened;
-  if (error == ENOENT) return open_by_name(name, fd);
-  return open_result::failed;
+  if (fd >= 0) return true;
+  return error == ENOENT && open_by_name(name, fd);
 }
 
 std::string upper_case(const char* name) {
@@ -183,18 +169,18 @@ namespace native {
 // Only then is the folder listed for the other cases.
 native_handle open_for_reading(const char* name) {
   int fd = -1;
-  open_result result = open_regular(name, fd);
   const std::string upper = upper_case(name);
-  if (result == open_result::passed_over && upper != name) {
-    result = open_regular(upper.c_str(), fd);
-  }
-  if (result == open_result::passed_over) {
+  bool opened =
+      open_regular(name, fd) || (upper != name && open_regular(upper.c_str(), fd));
+  if (!opened) {
     for (const std::string& other : others_ignoring_case(name)) {
-      if (other == upper) continue;
-      if (open_regular(other.c_str(), fd) != open_result::passed_over) break;
+      if (other != upper && open_regular(other.c_str(), fd)) {
+        opened = true;
+        break;
+      }
     }
   }
-  if (fd < 0) return no_handle;
+  if (!opened) return no_handle;
   // Only a hint for read-ahead; the read works the same without it.
   (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;

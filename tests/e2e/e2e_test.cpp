@@ -911,6 +911,22 @@ INSTANTIATE_TEST_SUITE_P(run, what_is_not_a_file_at_a_name,
 // (a backup made with `cp -al`) gets a new file under its name in SFX, as
 // any file with other names does, while the backup keeps what it held. A
 // read-only file with one name is refused and stays as it was.
+// Runs, as the ordinary user, a copy of the tool in `game` that the user
+// may read wherever the build is.
+run_result run_copy_as_ordinary_user(const scratch_directory& game,
+                                     run_options options) {
+  write_file(game / "quorvandelish", read_file(setup.tool));
+  if (chmod((game / "quorvandelish").c_str(), 0755) != 0) {
+    throw std::runtime_error("cannot make the tool's copy runnable");
+  }
+  options.ordinary_user = true;
+  const std::string built = setup.tool;
+  setup.tool = game / "quorvandelish";
+  const run_result run = run_tool(game.path(), options);
+  setup.tool = built;
+  return run;
+}
+
 TEST_F(run, read_only_sound_files_as_an_ordinary_user) {
   std::string why;
   if (setup.windows()) {
@@ -931,11 +947,9 @@ TEST_F(run, read_only_sound_files_as_an_ordinary_user) {
     // copy of the tool that it may read wherever the build is.
     ASSERT_EQ(mkdir((game / "SFX").c_str(), 0777), 0);
     ASSERT_EQ(mkdir((game / "backup").c_str(), 0777), 0);
-    write_file(game / "quorvandelish", read_file(setup.tool));
     for (const char* path : {"", "/SFX", "/backup"}) {
       ASSERT_EQ(chmod((game.path() + path).c_str(), 0777), 0);
     }
-    ASSERT_EQ(chmod((game / "quorvandelish").c_str(), 0755), 0);
     write_file(game / "sfx.res", "RIFFnewaRIFFnewb");
     ASSERT_EQ(chmod((game / "sfx.res").c_str(), 0644), 0);
     write_file(game / "SFX/sound002.wav", "RIFFold");
@@ -945,12 +959,7 @@ TEST_F(run, read_only_sound_files_as_an_ordinary_user) {
                        (game / "backup/sound002.wav").c_str()),
                 0);
     }
-    run_options options;
-    options.ordinary_user = true;
-    const std::string built = setup.tool;
-    setup.tool = game / "quorvandelish";
-    const run_result run = run_tool(game.path(), options);
-    setup.tool = built;
+    const run_result run = run_copy_as_ordinary_user(game, {});
     EXPECT_TRUE(printed(run, row.completes ? "completed" : "destination"))
         << row.what;
     EXPECT_EQ(run.status, row.completes ? 0 : 1) << row.what;
@@ -1108,6 +1117,47 @@ TEST_F(run, archive_under_a_lease_is_waited_for) {
 // A game folder that may be searched but not listed: the name the games
 // ship, SFX.RES, is still found by name; other letter cases need a folder
 // that may be listed.
+// A name the user may not read is passed over as one that is missing or is
+// not a file: the next letter case is tried.
+TEST_F(run, archive_that_cannot_be_read_passes_to_the_next_name) {
+  std::string why;
+  if (setup.windows()) {
+    GTEST_SKIP() << "a case-blind file system holds only one of the names";
+  }
+  if (!can_run_as_ordinary_user(why)) GTEST_SKIP() << why;
+  const struct {
+    const char* what;
+    names unreadable;
+    names readable;
+    const char* opened;  // null: none is
+  } rows[] = {
+      {"the exact name unreadable", {"sfx.res"}, {"SFX.RES"}, "SFX.RES"},
+      {"the upper case unreadable too", {"sfx.res", "SFX.RES"}, {"Sfx.res"},
+       "Sfx.res"},
+      {"every name unreadable", {"sfx.res", "SFX.RES"}, {}, nullptr},
+  };
+  for (const auto& row : rows) {
+    scratch_directory game;
+    ASSERT_EQ(chmod(game.path().c_str(), 0777), 0);
+    for (const names* list : {&row.unreadable, &row.readable}) {
+      for (const std::string& name : *list) {
+        write_file(game / name, "RIFF" + name);
+        ASSERT_EQ(chmod((game / name).c_str(),
+                        list == &row.readable ? 0644 : 0), 0);
+      }
+    }
+    const run_result run = run_copy_as_ordinary_user(game, {});
+    EXPECT_TRUE(printed(run, row.opened != nullptr ? "completed" : "missing"))
+        << row.what;
+    EXPECT_EQ(run.status, row.opened != nullptr ? 0 : 1) << row.what;
+    if (row.opened != nullptr) {
+      EXPECT_EQ(read_file(game / "SFX/sound001.wav"),
+                std::string("RIFF") + row.opened)
+          << row.what;
+    }
+  }
+}
+
 TEST_F(run, archive_in_a_folder_that_cannot_be_listed) {
   std::string why;
   if (setup.windows()) {
@@ -1126,19 +1176,12 @@ TEST_F(run, archive_in_a_folder_that_cannot_be_listed) {
   for (const auto& row : rows) {
     scratch_directory game;
     write_file(game / row.name, std::string("RIFF") + row.name);
-    write_file(game / "quorvandelish", read_file(setup.tool));
     ASSERT_EQ(chmod((game / row.name).c_str(), 0644), 0);
-    ASSERT_EQ(chmod((game / "quorvandelish").c_str(), 0755), 0);
     user_ids nobody;
     ASSERT_TRUE(ordinary_user(nobody, why)) << why;
     ASSERT_EQ(chown(game.path().c_str(), nobody.uid, nobody.gid), 0);
     ASSERT_EQ(chmod(game.path().c_str(), 0311), 0);
-    run_options options;
-    options.ordinary_user = true;
-    const std::string built = setup.tool;
-    setup.tool = game / "quorvandelish";
-    const run_result run = run_tool(game.path(), options);
-    setup.tool = built;
+    const run_result run = run_copy_as_ordinary_user(game, {});
     ASSERT_EQ(chmod(game.path().c_str(), 0755), 0);
     EXPECT_TRUE(printed(run, row.found ? "completed" : "missing")) << row.name;
     EXPECT_EQ(run.status, row.found ? 0 : 1) << row.name;
