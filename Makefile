@@ -114,9 +114,11 @@ fuzz:
 	  -print_final_stats=1 build-fuzz/corpus tests/fuzz/corpus
 
 # The release files, both programs built in release mode and packed by
-# CPack, in $(DIST), with their checksums. Rebuilt from the same commit,
+# CPack, in $(DIST), with the checksums of exactly those this run made
+# (those of the last run are removed first). Rebuilt from the same commit,
 # anywhere, they come out byte for byte the same.
 dist:
+	cmake -DDIR=$(abspath $(DIST)) -DMODE=start -P cmake/checksums.cmake
 ifeq ($(HAVE_CROSS),yes)
 	cmake -S . -B $(DIST)/win32 -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-i686.cmake) \

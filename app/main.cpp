@@ -23,7 +23,7 @@ constexpr int exit_failure = 1;
   platform::console_write("\n");
   platform::console_write(message);
   platform::console_write("\n");
-  platform::exit_process(exit_failure);
+  platform::exit_process(exit_failure, texts::close_prompt);
 }
 
 }  // namespace
@@ -37,7 +37,8 @@ int main() {
   // Fails when SFX is left from an earlier run, which is the normal case;
   // entering it below is what must work.
   (void)platform::make_directory(output_directory);
-  platform::console_write("           \n");
+  platform::console_write(texts::blank_line);
+  platform::console_write("\n");
   // Never carve into the game directory itself.
   if (!platform::change_directory(output_directory)) {
     fatal(texts::destination);
@@ -62,5 +63,5 @@ int main() {
   platform::console_write(texts::done);
   platform::console_write("\n");
   archive.close();
-  platform::exit_process(exit_success);
+  platform::exit_process(exit_success, texts::close_prompt);
 }

@@ -5,16 +5,22 @@
 // Every text the player reads from the program, in one place. The build
 // reads this file too: the players' guides, the manual page and the Windows
 // version details take these texts from here, so each is written once.
-// Keep each on a line of its own, as it stands, with no escapes.
+// Keep each on a line of its own, as it stands, with no escapes: the build
+// stops on any line here that it cannot read.
 namespace texts {
 
 // clang-format off
 constexpr std::string_view missing_archive = "No SFX.RES found. Terminating...";
 constexpr std::string_view unreadable_archive = "SFX.RES can not be read. Terminating...";
 constexpr std::string_view destination = "Destination file can not be created. Terminating...";
-// The progress line; the done text completes it.
+// Eleven blanks on a line of their own, then the progress line, which the
+// done text completes.
+constexpr std::string_view blank_line = "           ";
 constexpr std::string_view progress = "Extracting in progress... ";
 constexpr std::string_view done = "Done!";
+// Where the console window closes with the program (a double-click on
+// Windows), shown on a line of its own before it waits for Enter.
+constexpr std::string_view close_prompt = "Press Enter to close this window.";
 
 // The banner's own lines, each centred in its frame.
 constexpr std::string_view credit = "by the Quorvandelish developers";

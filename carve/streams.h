@@ -7,7 +7,8 @@
 // pass an in-memory archive and an output that records what it is given.
 
 // A source of archive bytes, read front to back. It lends its bytes rather
-// than copying them out, so that a mapped archive is never copied in memory.
+// than copying them out, so that a mapped archive is written from where it
+// is mapped.
 class byte_source {
  public:
   virtual ~byte_source() = default;

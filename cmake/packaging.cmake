@@ -25,6 +25,7 @@ function(make_guide variant out newline)
   include(${PROJECT_SOURCE_DIR}/dist/guide-${variant}.cmake)
   foreach(part guide_package guide_check guide_start guide_missing
                guide_destination guide_windows)
+    check_text_names("${${part}}" "dist/guide-${variant}.cmake (${part})")
     string(CONFIGURE "${${part}}" ${part} @ONLY)
   endforeach()
   # These two stand at the end of a line of their own when there are any.
@@ -38,6 +39,7 @@ function(make_guide variant out newline)
   set(template ${PROJECT_SOURCE_DIR}/dist/README.txt.in)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${template})
   file(READ ${template} text)
+  check_text_names("${text}" "dist/README.txt.in")
   string(CONFIGURE "${text}" text @ONLY)
   # Every line end, the parts' too: configure_file's NEWLINE_STYLE would
   # leave those of the parts as they are.
@@ -57,13 +59,14 @@ if(WIN32)
   make_guide(windows ${generated}/README.txt CRLF)
   install(TARGETS quorvandelish RUNTIME DESTINATION . COMPONENT program)
   install(FILES ${generated}/README.txt DESTINATION . COMPONENT guide)
-  # Windows' own editors want CRLF line ends.
+  # Windows' own editors want CRLF line ends, and Explorer an extension to
+  # open it with one.
   file(READ dist/copyright copyright)
   string(REPLACE "\n" "\r\n" copyright "${copyright}")
-  file(WRITE ${generated}/COPYRIGHT "${copyright}")
+  file(WRITE ${generated}/COPYRIGHT.txt "${copyright}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${PROJECT_SOURCE_DIR}/dist/copyright)
-  install(FILES ${generated}/COPYRIGHT DESTINATION . COMPONENT copyright)
+  install(FILES ${generated}/COPYRIGHT.txt DESTINATION . COMPONENT copyright)
   set(release_components copyright guide program)
   set(release_name quorvandelish-${release_version}-win32)
   set(release_generators ZIP)
@@ -91,6 +94,8 @@ else()
     manual_row("${text_${name}}" manual_${name}_row)
   endforeach()
   manual_row("" manual_empty_row)
+  file(READ dist/quorvandelish.1.in manual_source)
+  check_text_names("${manual_source}" "dist/quorvandelish.1.in")
   configure_file(dist/quorvandelish.1.in ${generated}/quorvandelish.1 @ONLY)
   # -n: no name or time in the header, so the same page packs the same.
   add_custom_command(OUTPUT ${generated}/quorvandelish.1.gz

@@ -107,10 +107,14 @@ foreach(archive IN LISTS archives)
   pack_again("${archive}")
 endforeach()
 
+# Readable by all whatever the builder's umask, and listed as this run's
+# for the checksums.
 file(GLOB made "${PACKAGES}/*.zip" "${PACKAGES}/*.tar.gz" "${PACKAGES}/*.deb")
 file(MAKE_DIRECTORY "${OUT}")
 foreach(file IN LISTS made)
   get_filename_component(name "${file}" NAME)
-  file(COPY "${file}" DESTINATION "${OUT}")
+  file(COPY "${file}" DESTINATION "${OUT}"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(APPEND "${OUT}/.release-files" "${name}\n")
   message(STATUS "Made ${OUT}/${name}")
 endforeach()

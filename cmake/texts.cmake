@@ -2,16 +2,21 @@
 # written, so that the guides, the manual page and the Windows version
 # details say exactly what the program prints. Each line
 #   constexpr std::string_view NAME = "TEXT";
-# sets text_NAME to TEXT in the caller's scope.
+# sets text_NAME to TEXT in the caller's scope. A line that opens with
+# `constexpr` in any other form stops the configure, naming it: a text the
+# build cannot read would vanish from the documents while the program
+# still printed it.
 function(read_texts header)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
   # The text runs to the last quote: none of them holds one.
-  set(pattern "^constexpr std::string_view ([a-z_]+) = \"(.*)\"")
-  file(STRINGS ${header} lines REGEX "^constexpr std::string_view ")
-  set(found 0)
+  set(pattern "^constexpr std::string_view ([a-z][a-z0-9_]*) = \"(.*)\";$")
+  file(STRINGS ${header} lines REGEX "^ *constexpr")
+  set(names "")
   foreach(line IN LISTS lines)
     if(NOT line MATCHES "${pattern}")
-      continue()
+      message(FATAL_ERROR "${header}: cannot read this text, which must "
+                          "stand as constexpr std::string_view NAME = "
+                          "\"TEXT\"; on one line: ${line}")
     endif()
     set(name ${CMAKE_MATCH_1})
     set(text "${CMAKE_MATCH_2}")
@@ -21,9 +26,23 @@ function(read_texts header)
                           "take as they stand")
     endif()
     set(text_${name} "${text}" PARENT_SCOPE)
-    math(EXPR found "${found} + 1")
+    list(APPEND names ${name})
   endforeach()
-  if(found EQUAL 0)
+  if(names STREQUAL "")
     message(FATAL_ERROR "${header}: no texts found")
   endif()
+  set(text_names "${names}" PARENT_SCOPE)
+endfunction()
+
+# Stops the configure where `content`, a document's source, asks for a
+# text that app/texts.h does not hold: @text_NAME@ would become nothing.
+function(check_text_names content what)
+  string(REGEX MATCHALL "@text_[A-Za-z0-9_]+@" asked "${content}")
+  foreach(placeholder IN LISTS asked)
+    string(REGEX REPLACE "^@text_(.*)@$" "\\1" name "${placeholder}")
+    if(NOT name IN_LIST text_names)
+      message(FATAL_ERROR "${what} asks for the text ${name} (${placeholder}), "
+                          "which app/texts.h does not hold")
+    endif()
+  endforeach()
 endfunction()

@@ -8,4 +8,13 @@ set(guide_missing [=[
 set(guide_destination [=[
       It also happens when the sound files left from an earlier run are
       read-only: make them writable (chmod u+w SFX/*.wav), then run it
-      again. (Run as root, it overwrites them.)]=])
+      again. (Run as root, it overwrites them.) A game installed for the
+      whole system (under /usr/games or /opt) is in a folder you may not
+      write: copy SFX.RES into a folder of your own, say ~/sounds, and run
+      the program there.]=])
+set(guide_stop [=[
+
+
+   Closing the terminal changes nothing: the run goes on to its end.
+   Ctrl-C stops it: the sounds saved before are whole, and the one being
+   saved is cut short; run it again.]=])

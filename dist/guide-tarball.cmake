@@ -9,7 +9,8 @@ What is in this archive
   quorvandelish.1     the manual page: man ./quorvandelish.1
   COPYRIGHT           who holds the rights, and the terms
 
-The program runs on any 64-bit x86 Linux and needs no library.
+The program runs on any 64-bit x86 Linux with kernel 3.2 or later, and
+needs no library.
 ]=])
 set(guide_check [=[
 With SHA256SUMS beside the download, type

@@ -6,7 +6,7 @@ What is in this archive
 
   quorvandelish.exe   the program
   README.txt          this guide
-  COPYRIGHT           who holds the rights, and the terms
+  COPYRIGHT.txt       who holds the rights, and the terms
 
 The program runs on Windows XP SP3 or later, 32-bit or 64-bit.
 ]=])
@@ -15,7 +15,9 @@ On Windows 7 or later, open a console in the download folder and type
     certutil -hashfile quorvandelish-@release_version@-win32.zip SHA256
 or, in PowerShell 4.0 or later (built into Windows 8.1 and later),
     Get-FileHash quorvandelish-@release_version@-win32.zip
-and compare the hash with the zip's line in SHA256SUMS.
+and compare the hash with the zip's line in SHA256SUMS. Letter case and
+spaces do not matter: certutil on Windows 7 and 8.1 prints the hash in
+pairs with spaces between, and Get-FileHash prints it in capitals.
 
 Windows XP and Vista cannot run PowerShell 4.0, and their certutil may be
 missing or may not know SHA256: try the certutil line, and where it does
@@ -29,10 +31,14 @@ set(guide_start [=[
 2. Double-click quorvandelish.exe there. The window stays open when it
    is done; press Enter to close it.
 
+   Closing the window while it runs stops it: the sounds saved before
+   are whole, and the one being saved is cut short; run it again.
+
    Or run it from a console: change to the game folder with
        cd /d "C:\Games\Example"
    (the /d changes the drive too, which a plain cd does not), then type
        quorvandelish]=])
+set(guide_stop "")
 set(guide_missing [=[
       If SFX.RES is there, another program has it open for writing or
       holds it: the game while it runs, a copy that is not finished yet,

@@ -11,8 +11,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view close_prompt = "\nPress Enter to close this window.";
-
 // The form for this process's standard output, decided at the first write.
 console_form form_in_use() {
   static const console_form form =
@@ -116,8 +114,9 @@ bool console_closes_with_process(const console_facts& facts) {
          facts.processes == 1 && facts.window_visible;
 }
 
-void exit_process(int status) {
+void exit_process(int status, std::string_view close_prompt) {
   if (console_closes_with_process(native::read_console_facts())) {
+    console_write("\n");
     console_write(close_prompt);
     console_flush();
     native::wait_for_enter();

@@ -16,8 +16,9 @@ void console_write(std::string_view text);
 void console_flush();
 
 // Flushes the console and ends the process with `status`. Where the console
-// window would close with the process, it first waits for Enter, so that
-// the run's last line can be read.
-[[noreturn]] void exit_process(int status);
+// window would close with the process, it first shows `close_prompt` on a
+// line of its own and waits for Enter, so that the run's last line can be
+// read.
+[[noreturn]] void exit_process(int status, std::string_view close_prompt);
 
 }  // namespace platform

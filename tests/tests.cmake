@@ -82,6 +82,11 @@ add_test(NAME docs_messages
                  ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md)
 set_tests_properties(docs_messages PROPERTIES LABELS docs)
 
+add_test(NAME configure_checks
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/configure_checks.sh
+                 ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/configure-checks)
+set_tests_properties(configure_checks PROPERTIES LABELS build TIMEOUT 600)
+
 add_test(NAME make_test_legs
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/test_legs.sh
                  ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})

@@ -69,7 +69,12 @@ screen_of() {
 }
 done_screen() { screen_of completed; }
 missing_screen() { screen_of missing; }
-prompt_lines() { echo; echo "Press Enter to close this window."; }
+texts_h=$(cd "$(dirname "$0")/../.." && pwd)/app/texts.h
+prompt_lines() {
+  echo
+  sed -n 's/^constexpr std::string_view close_prompt = "\(.*\)";$/\1/p' \
+    "$texts_h"
+}
 
 # A game folder with a small archive, and the carve the Linux build makes of
 # it, to compare with.

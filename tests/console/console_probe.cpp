@@ -23,10 +23,14 @@
 #include <cwchar>
 #include <string>
 
+#include "app/texts.h"
+
 namespace {
 
 constexpr DWORD run_limit_ms = 60 * 1000;
-constexpr wchar_t prompt[] = L"Press Enter to close this window.";
+// What the tool shows before it waits, as the console holds it.
+const std::wstring prompt(texts::close_prompt.begin(),
+                          texts::close_prompt.end());
 
 // Where a failure is told: the helper's own console is not the test's.
 std::string error_path;

@@ -136,6 +136,8 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
     failed "make dist as the user nobody with umask 077 (see $work/other-user.log)"
   fi
   same_files "$other/dist" "built by nobody with umask 077"
+  check "the release files are readable by all (0644) under umask 077" "" \
+        "$(cd "$other/dist" && stat -c '%a %n' -- $first | grep -v '^644 ')"
   rm -rf "$other"
 else
   echo "skipped: a build as another user (the check does not run as root)"
@@ -302,7 +304,7 @@ for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS FILES \
 done
 while IFS= read -r message; do
   holds "the manual page explains \"$message\"" "$shown" "$message"
-done < <(sed -n 's/^constexpr std::string_view \(missing_archive\|destination\|unreadable_archive\) = "\(.*\)";$/\2/p' \
+done < <(sed -n 's/^constexpr std::string_view [a-z0-9_]* = "\(.* Terminating\.\.\.\)";$/\1/p' \
            "$source_dir/app/texts.h")
 # Every groff device, LANG=C, and the widths readers use.
 if manual=$(bash "$here/check_manual.sh" "$page" 2>&1); then
@@ -385,8 +387,8 @@ carve_sample "$work/prefix/bin/quorvandelish" "" lf installed
 # The Windows archive.
 zip="$work/dist/$name-win32.zip"
 top="$name-win32"
-check "$name-win32.zip holds one folder with COPYRIGHT, README.txt and quorvandelish.exe, in that order" \
-      "$top/ $top/COPYRIGHT $top/README.txt $top/quorvandelish.exe" \
+check "$name-win32.zip holds one folder with COPYRIGHT.txt, README.txt and quorvandelish.exe, in that order" \
+      "$top/ $top/COPYRIGHT.txt $top/README.txt $top/quorvandelish.exe" \
       "$(unzip -Z1 "$zip" | tr '\n' ' ' | sed 's/ $//')"
 # No owner, no Unix times: nothing of the builder. Folders and programs
 # 0755, other files 0644.
@@ -400,7 +402,7 @@ check "the zip's folder and program are 0755, its other files 0644" \
 rm -rf "$work/win32-unpacked" "$work/win32" && mkdir -p "$work/win32-unpacked"
 unzip -q "$zip" -d "$work/win32-unpacked" && mv "$work/win32-unpacked/$top" "$work/win32"
 check "the zip unpacks" 0 $?
-every_lf_after_cr "the zip's COPYRIGHT has CRLF line ends" "$work/win32/COPYRIGHT"
+every_lf_after_cr "the zip's COPYRIGHT.txt has CRLF line ends" "$work/win32/COPYRIGHT.txt"
 every_lf_after_cr "the Windows guide has CRLF line ends" "$work/win32/README.txt"
 expect_guide "$work/win32/README.txt" "the zip's guide" \
   "What is in this archive" "quorvandelish.exe" "Double-click" "cd /d" \
@@ -428,8 +430,10 @@ else
   echo "$imports" | sed 's/^/  /'
 fi
 exe_hex=$(hex_of_file "$exe")
+# Four numbers, the parts the version does not write 0.
+resource_version=$(awk -F. '{ printf "%d.%d.%d.%d", $1, $2, $3, $4 }' <<<"$version")
 for text in VS_VERSION_INFO ProductName Quorvandelish FileVersion \
-            ProductVersion "$version.0.0" FileDescription; do
+            ProductVersion "$resource_version" FileDescription; do
   holds_bytes "the version resource holds \"$text\" in UTF-16" "$exe_hex" \
               "$(utf16_hex_of "$text")"
 done
@@ -441,6 +445,28 @@ expect_no_paths "$exe"
 carve_sample "$exe" "$launcher" crlf win32
 lacks "with its output in a file the program does not wait" \
       "$(cat "$work/console-win32.txt")" "Press Enter"
+
+# Again without the Windows build, over the first release: the last run's
+# files go, a stray zip of another version stays untouched, SHA256SUMS
+# lists exactly what this run made, and the release says what it lacks.
+printf 'stray\n' >"$work/dist/quorvandelish-0.9-win32.zip"
+if env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+    make -C "$source_dir" dist "DIST=$work/dist" HAVE_CROSS= \
+    >"$work/no-windows.log" 2>&1; then
+  ok "make dist without the cross compiler"
+else
+  failed "make dist without the cross compiler (see $work/no-windows.log)"
+fi
+check "SHA256SUMS lists exactly the files made without the Windows build" \
+      "$name-$linux_name.tar.gz quorvandelish_${version}_$architecture.deb" \
+      "$(awk '{print $2}' "$work/dist/SHA256SUMS" | tr '\n' ' ' | sed 's/ $//')"
+check "the last release's zip is removed, not listed" no \
+      "$([ -e "$work/dist/$name-win32.zip" ] && echo yes || echo no)"
+check "a stray zip of another version is left alone" stray \
+      "$(cat "$work/dist/quorvandelish-0.9-win32.zip")"
+holds "a release without the zip says so at its end" \
+      "$(tail -n 2 "$work/no-windows.log")" \
+      "This release is not whole: it has no Windows zip"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures release checks failed"
