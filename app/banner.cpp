@@ -47,10 +47,18 @@ constexpr banner_line instruction_line = centred_box_line(texts::instruction);
 }  // namespace
 
 const std::array<std::string_view, 12> banner_lines = {
-    "\n\n",           view(top),           view(title_line),
-    view(separator),  view(credit_line),   view(contact_line),
-    view(games_line), view(empty_line),    view(warranty_line),
-    view(separator),  view(instruction_line), view(bottom),
+    "\n\n",
+    view(top),
+    view(title_line),
+    view(separator),
+    view(credit_line),
+    view(contact_line),
+    view(games_line),
+    view(empty_line),
+    view(warranty_line),
+    view(separator),
+    view(instruction_line),
+    view(bottom),
 };
 
 void print_banner() {

@@ -21,8 +21,10 @@ TEST(banner, every_box_line_is_43_bytes_with_its_frame_in_place) {
     int entry;
     char first, fill, last;
   } frames[] = {
-      {2, '\xDA', '\xC4', '\xBF'}, {4, '\xC3', '\xC4', '\xB4'},
-      {10, '\xC3', '\xC4', '\xB4'}, {12, '\xC0', '\xC4', '\xD9'},
+      {2, '\xDA', '\xC4', '\xBF'},
+      {4, '\xC3', '\xC4', '\xB4'},
+      {10, '\xC3', '\xC4', '\xB4'},
+      {12, '\xC0', '\xC4', '\xD9'},
   };
   EXPECT_EQ(banner_lines[0], "\n\n");
   std::size_t total = banner_lines[0].size();
@@ -47,7 +49,8 @@ TEST(banner, every_box_line_is_43_bytes_with_its_frame_in_place) {
 }
 
 TEST(banner, fixed_lines_are_exact_and_free_text_is_centred) {
-  const auto title = centred_box_line("Quorvandelish  v." QUORVANDELISH_VERSION);
+  const auto title =
+      centred_box_line("Quorvandelish  v." QUORVANDELISH_VERSION);
   EXPECT_EQ(banner_lines[2], std::string_view(title.data(), title.size()));
   EXPECT_EQ(content(banner_lines[7]), std::string(40, ' '));
   EXPECT_EQ(content(banner_lines[10]),

@@ -47,10 +47,8 @@ int main() {
   platform::console_flush();
 
   switch (carve_archive(archive, output, counter)) {
-    case carve_status::done:
-      break;
-    case carve_status::create_failed:
-      fatal(texts::destination);
+    case carve_status::done: break;
+    case carve_status::create_failed: fatal(texts::destination);
     case carve_status::read_failed:
       // Keeps what was carved so far; the run fails on the read error.
       (void)output.close();

@@ -9,9 +9,9 @@ TEST(file_counter, names_carry_through_every_digit_and_widen_past_999) {
     int advances;
     const char* name;
   } rows[] = {
-      {0, "sound001.wav"},   {1, "sound002.wav"},   {8, "sound009.wav"},
-      {9, "sound010.wav"},   {98, "sound099.wav"},  {99, "sound100.wav"},
-      {108, "sound109.wav"}, {109, "sound110.wav"}, {998, "sound999.wav"},
+      {0, "sound001.wav"},    {1, "sound002.wav"},     {8, "sound009.wav"},
+      {9, "sound010.wav"},    {98, "sound099.wav"},    {99, "sound100.wav"},
+      {108, "sound109.wav"},  {109, "sound110.wav"},   {998, "sound999.wav"},
       {999, "sound1000.wav"}, {1000, "sound1001.wav"}, {9999, "sound10000.wav"},
   };
   for (const auto& row : rows) {

@@ -1,15 +1,15 @@
 #include "carve/scanner.h"
 
-#include "carve/signature_search.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "carve/signature_search.h"
 #include "tests/support/fake_streams.h"
 #include "tools/random_bits.h"
 
@@ -102,25 +102,31 @@ const struct {
     {"no signature", "just some bytes, R I F F", {}},
     {"a signature alone opens nothing", "RIFF", {}},
     {"one byte after the signature", "RIFFx", {"RIFFx"}},
-    {"junk dropped, next signature ends the file too", "junkRIFFabcRIFFdef",
+    {"junk dropped, next signature ends the file too",
+     "junkRIFFabcRIFFdef",
      {"RIFFabcRIFF", "RIFFdef"}},
-    {"trailing signature stays in the file before it", "RIFFabcRIFF",
+    {"trailing signature stays in the file before it",
+     "RIFFabcRIFF",
      {"RIFFabcRIFF"}},
     {"an R that breaks a match is lost as a start", "RRIFFx", {}},
     {"an R that breaks a late match is lost too", "RIFRIFFx", {}},
-    {"the byte after a signature is never compared", "RIFFRIFFx",
+    {"the byte after a signature is never compared",
+     "RIFFRIFFx",
      {"RIFFRIFFx"}},
-    {"an uncompared signature is copied on", "RIFFRIFFxRIFFy",
+    {"an uncompared signature is copied on",
+     "RIFFRIFFxRIFFy",
      {"RIFFRIFFxRIFF", "RIFFy"}},
     {"a broken match resets, the next one counts", "RIFxRIFFz", {"RIFFz"}},
-    {"three sounds back to back", "RIFFaRIFFbRIFFc",
+    {"three sounds back to back",
+     "RIFFaRIFFbRIFFc",
      {"RIFFaRIFF", "RIFFbRIFF", "RIFFc"}},
     {"text-mode bytes pass unchanged",
      with_nuls("\n\r\x1aRIFF\n\r\x1a\0\r\n"),
      {with_nuls("RIFF\n\r\x1a\0\r\n")}},
     {"lower case is not a signature", "riffxRiffx", {}},
     {"first and fourth bytes alone make no signature",
-     "RxxFRIxFRxFFRIFFz", {"RIFFz"}},
+     "RxxFRIxFRxFFRIFFz",
+     {"RIFFz"}},
 };
 
 TEST_P(carve_archive_by_path, cuts_files_at_signatures) {
@@ -149,49 +155,62 @@ std::string make_archive(random_bits& random, std::size_t size,
   return bytes;
 }
 
-// The fast scan jumps over data; it must still agree with the byte-at-a-time
-// matcher whatever the read sizes, including signatures split across reads.
-TEST_P(carve_archive_by_path, agrees_with_the_byte_model_for_every_read_size) {
-  random_bits random(7);
-  std::vector<std::string> archives;
-  for (const auto& row : carve_rows) archives.push_back(row.archive);
-  archives.push_back(make_archive(random, 1500, "RIFx"));
-  archives.push_back(make_archive(random, 1500, "RRRRIF"));
-  archives.push_back(make_archive(random, 1500, with_nuls("RIF\0abcdefghij")));
-  archives.push_back(make_archive(random, 1500, "RFxRIxF"));
-  for (const std::string& archive : archives) {
-    const files expected = contents(model_carve(archive));
-    for (std::size_t block = 1; block <= archive.size() + 1; ++block) {
-      const carve_run run = carve(GetParam(), archive, block);
-      ASSERT_EQ(run.status, carve_status::done);
-      ASSERT_EQ(contents(run.output.files), expected)
-          << "block size " << block << ", archive of " << archive.size();
-    }
-  }
-}
+struct model_row {
+  std::string what;
+  std::string archive;
+  std::vector<std::size_t> blocks;  // the read sizes each carve takes
+};
 
-// Large archives, sparse and dense in signature bytes, and both in one
-// block, read in blocks of many sizes.
-TEST_P(carve_archive_by_path, agrees_with_the_byte_model_on_large_archives) {
-  random_bits random(11);
-  std::string sparse_bytes;
+// Small archives rich in near-signatures, read in every block size from
+// one byte to past their end, so that signatures fall across reads; and
+// large archives, sparse and dense in signature bytes and both in one
+// block, read in blocks of several sizes.
+std::vector<model_row> make_model_rows() {
+  random_bits random(7);
+  std::vector<model_row> rows;
+  const auto every_size = [&](std::string what, std::string archive) {
+    std::vector<std::size_t> blocks;
+    for (std::size_t block = 1; block <= archive.size() + 1; ++block) {
+      blocks.push_back(block);
+    }
+    rows.push_back({std::move(what), std::move(archive), blocks});
+  };
+  for (const auto& row : carve_rows) every_size(row.what, row.archive);
+  every_size("near-signatures RIFx", make_archive(random, 1500, "RIFx"));
+  every_size("near-signatures RRRRIF", make_archive(random, 1500, "RRRRIF"));
+  every_size("near-signatures with NULs",
+             make_archive(random, 1500, with_nuls("RIF\0abcdefghij")));
+  every_size("first and fourth bytes", make_archive(random, 1500, "RFxRIxF"));
+
+  random_bits large(11);
+  std::string sparse;
   for (int i = 0; i < 300000; ++i) {
-    sparse_bytes += static_cast<char>(random.next() % 251);
-    if (i % 20011 == 0) sparse_bytes += "RIFF";
+    sparse += static_cast<char>(large.next() % 251);
+    if (i % 20011 == 0) sparse += "RIFF";
   }
-  const std::string sparse = sparse_bytes;
-  const std::string dense = make_archive(random, 300000, "RIFxRRyRz");
+  const std::string dense = make_archive(large, 300000, "RIFxRRyRz");
   const std::string mixed = sparse.substr(0, 100000) + dense.substr(0, 70000) +
                             sparse.substr(100000) + "RIFF";
-  for (const std::string* archive : {&sparse, &dense, &mixed}) {
-    const files expected = contents(model_carve(*archive));
-    ASSERT_GT(expected.size(), 5u);
-    for (const std::size_t block :
-         {std::size_t{1}, std::size_t{3}, std::size_t{4093}, std::size_t{65535},
-          std::size_t{65536}, std::size_t{65537}, archive->size()}) {
-      const carve_run run = carve(GetParam(), *archive, block);
-      ASSERT_EQ(run.status, carve_status::done);
-      ASSERT_EQ(contents(run.output.files), expected) << "block size " << block;
+  for (const auto& [what, archive] :
+       {std::pair{"large sparse", sparse}, std::pair{"large dense", dense},
+        std::pair{"large mixed", mixed}}) {
+    rows.push_back(
+        {what, archive, {1, 3, 4093, 65535, 65536, 65537, archive.size()}});
+  }
+  return rows;
+}
+
+// The fast scan jumps over data; it must still agree with the byte-at-a-time
+// matcher whatever the read sizes.
+TEST_P(carve_archive_by_path, agrees_with_the_byte_model_for_every_read_size) {
+  static const std::vector<model_row> rows = make_model_rows();
+  for (const model_row& row : rows) {
+    const files expected = contents(model_carve(row.archive));
+    for (const std::size_t block : row.blocks) {
+      const carve_run run = carve(GetParam(), row.archive, block);
+      ASSERT_EQ(run.status, carve_status::done) << row.what;
+      ASSERT_EQ(contents(run.output.files), expected)
+          << row.what << ", block size " << block;
     }
   }
 }
@@ -205,16 +224,36 @@ TEST(carve_archive, output_failures_stop_at_the_next_file) {
     files expected;
   } rows[] = {
       {"first create fails", 1, 0, 0, carve_status::create_failed, {}},
-      {"second create fails, first file kept", 2, 0, 0,
-       carve_status::create_failed, {"RIFFaRIFF"}},
-      {"close of the first file fails", 0, 1, 0, carve_status::create_failed,
+      {"second create fails, first file kept",
+       2,
+       0,
+       0,
+       carve_status::create_failed,
        {"RIFFaRIFF"}},
-      {"close of the second file fails", 0, 2, 0, carve_status::create_failed,
+      {"close of the first file fails",
+       0,
+       1,
+       0,
+       carve_status::create_failed,
+       {"RIFFaRIFF"}},
+      {"close of the second file fails",
+       0,
+       2,
+       0,
+       carve_status::create_failed,
        {"RIFFaRIFF", "RIFFbRIFF"}},
-      {"a failed write is carried to the next switch", 0, 0, 1,
-       carve_status::create_failed, {"RIFF"}},
-      {"the last file is left open for the caller to close", 0, 0, 0,
-       carve_status::done, {"RIFFaRIFF", "RIFFbRIFF", "RIFFc"}},
+      {"a failed write is carried to the next switch",
+       0,
+       0,
+       1,
+       carve_status::create_failed,
+       {"RIFF"}},
+      {"the last file is left open for the caller to close",
+       0,
+       0,
+       0,
+       carve_status::done,
+       {"RIFFaRIFF", "RIFFbRIFF", "RIFFc"}},
   };
   for (const auto& row : rows) {
     memory_archive source(archive);
@@ -246,8 +285,7 @@ TEST(carve_archive, read_error_keeps_what_was_read) {
     memory_archive source("RIFFabcdRIFFefghij", {row.block}, row.fail_at);
     fake_output output;
     file_counter counter;
-    EXPECT_EQ(carve_archive(source, output, counter),
-              carve_status::read_failed)
+    EXPECT_EQ(carve_archive(source, output, counter), carve_status::read_failed)
         << row.what;
     EXPECT_EQ(contents(output.files), row.expected) << row.what;
   }
@@ -265,13 +303,21 @@ TEST(carve_archive, takes_back_what_came_from_lost_bytes) {
     files expected;
   } rows[] = {
       {"nothing lost", 0, carve_status::done, {"RIFFabcdRIFF", "RIFFefgh"}},
-      {"lost in the block that starts the first signature", 1,
-       carve_status::read_failed, {""}},
-      {"lost in the block that opens the first file", 2,
-       carve_status::read_failed, {""}},
-      {"lost in a block that ends a file: asked before its close", 3,
-       carve_status::read_failed, {"RIFFabcd"}},
-      {"lost in the last block", 4, carve_status::read_failed,
+      {"lost in the block that starts the first signature",
+       1,
+       carve_status::read_failed,
+       {""}},
+      {"lost in the block that opens the first file",
+       2,
+       carve_status::read_failed,
+       {""}},
+      {"lost in a block that ends a file: asked before its close",
+       3,
+       carve_status::read_failed,
+       {"RIFFabcd"}},
+      {"lost in the last block",
+       4,
+       carve_status::read_failed,
        {"RIFFabcdRIFF", "RIFFef"}},
   };
   for (const auto& row : rows) {

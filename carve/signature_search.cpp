@@ -84,7 +84,8 @@ constexpr std::size_t none = static_cast<std::size_t>(-1);
 std::size_t first_whole(const unsigned char* data, std::size_t pos,
                         std::uint64_t bits) {
   for (; bits != 0; bits &= bits - 1) {
-    const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(bits));
+    const std::size_t at =
+        pos + static_cast<std::size_t>(__builtin_ctzll(bits));
     if (data[at + 1] == 'I' && data[at + 2] == 'F') return at;
   }
   return none;
@@ -96,10 +97,10 @@ std::size_t first_whole(const unsigned char* data, std::size_t pos,
   constexpr std::size_t stride = 64;
   while (pos + stride + 3 <= end) {
     const unsigned char* at = data + pos;
-    const std::uint64_t bits =
-        candidates_sse2(at) | std::uint64_t{candidates_sse2(at + 16)} << 16 |
-        std::uint64_t{candidates_sse2(at + 32)} << 32 |
-        std::uint64_t{candidates_sse2(at + 48)} << 48;
+    const std::uint64_t bits = candidates_sse2(at) |
+                               std::uint64_t{candidates_sse2(at + 16)} << 16 |
+                               std::uint64_t{candidates_sse2(at + 32)} << 32 |
+                               std::uint64_t{candidates_sse2(at + 48)} << 48;
     if (bits != 0) {
       const std::size_t found = first_whole(data, pos, bits);
       if (found != none) return found;
@@ -115,8 +116,8 @@ std::size_t first_whole(const unsigned char* data, std::size_t pos,
   constexpr std::size_t stride = 64;
   while (pos + stride + 3 <= end) {
     const unsigned char* at = data + pos;
-    const std::uint64_t bits =
-        candidates_avx2(at) | candidates_avx2(at + 32) << 32;
+    const std::uint64_t bits = candidates_avx2(at) | candidates_avx2(at + 32)
+                                                         << 32;
     if (bits != 0) {
       const std::size_t found = first_whole(data, pos, bits);
       if (found != none) return found;
@@ -148,12 +149,9 @@ search_path chosen_search_path() {
 
 std::string_view name_of(search_path path) {
   switch (path) {
-    case search_path::words:
-      return "words";
-    case search_path::sse2:
-      return "SSE2";
-    case search_path::avx2:
-      return "AVX2";
+    case search_path::words: return "words";
+    case search_path::sse2: return "SSE2";
+    case search_path::avx2: return "AVX2";
   }
   return "unknown";
 }
@@ -161,12 +159,9 @@ std::string_view name_of(search_path path) {
 signature_finder finder_of(search_path path) {
   switch (path) {
 #if QUORVANDELISH_X86
-    case search_path::sse2:
-      return find_sse2;
-    case search_path::avx2:
-      return find_avx2;
+    case search_path::sse2: return find_sse2;
+    case search_path::avx2: return find_avx2;
 #endif
-    default:
-      return find_in_words;
+    default: return find_in_words;
   }
 }

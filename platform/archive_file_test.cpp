@@ -10,7 +10,6 @@
 #include "carve/file_counter.h"
 #include "carve/scanner.h"
 #include "platform/output_file.h"
-
 #include "tests/support/temporary_file.h"
 
 #if !defined(_WIN32)
@@ -157,8 +156,11 @@ class cut_after_first_window final : public byte_source {
   cut_after_first_window(platform::archive_file& archive, const char* path,
                          std::size_t new_size, std::size_t old_size,
                          bool grown_back)
-      : archive_(archive), path_(path), new_size_(new_size),
-        old_size_(old_size), grown_back_(grown_back) {}
+      : archive_(archive),
+        path_(path),
+        new_size_(new_size),
+        old_size_(old_size),
+        grown_back_(grown_back) {}
 
   std::ptrdiff_t next(const unsigned char*& data) override {
     const std::ptrdiff_t got = archive_.next(data);

@@ -170,8 +170,8 @@ namespace native {
 native_handle open_for_reading(const char* name) {
   int fd = -1;
   const std::string upper = upper_case(name);
-  bool opened =
-      open_regular(name, fd) || (upper != name && open_regular(upper.c_str(), fd));
+  bool opened = open_regular(name, fd) ||
+                (upper != name && open_regular(upper.c_str(), fd));
   if (!opened) {
     for (const std::string& other : others_ignoring_case(name)) {
       if (other != upper && open_regular(other.c_str(), fd)) {

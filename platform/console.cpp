@@ -85,9 +85,7 @@ std::u16string console_text_as_utf16(std::string_view text) {
 
 void console_write(std::string_view text) {
   switch (form_in_use()) {
-    case console_form::unicode:
-      pending_console_text().append(text);
-      return;
+    case console_form::unicode: pending_console_text().append(text); return;
     case console_form::utf8_frame: {
       const std::string converted = frame_as_utf8(text);
       (void)std::fwrite(converted.data(), 1, converted.size(), stdout);

@@ -48,8 +48,8 @@ bool locale_expects_utf8() {
     const bool utf8 = codeset != nullptr && names_utf8(codeset);
     // A statically linked C library cannot load the installed locales and
     // answers with the plain C locale's ASCII whatever the name asks for.
-    const bool told = codeset != nullptr &&
-                      std::strcmp(codeset, "ANSI_X3.4-1968") != 0;
+    const bool told =
+        codeset != nullptr && std::strcmp(codeset, "ANSI_X3.4-1968") != 0;
     freelocale(user);
     if (utf8 || told) return utf8;
   }

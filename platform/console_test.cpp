@@ -1,8 +1,8 @@
-#include "platform/console_text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/console_text.h"
 
 namespace {
 
@@ -40,14 +40,18 @@ TEST(console_form, follows_what_standard_output_is) {
     platform::output_facts facts;
     console_form form;
   } rows[] = {
-      {"a Windows console, any code page", {true, false, false},
+      {"a Windows console, any code page",
+       {true, false, false},
        console_form::unicode},
-      {"Wine's console on a Linux terminal", {true, true, true},
+      {"Wine's console on a Linux terminal",
+       {true, true, true},
        console_form::unicode},
       {"a file or a pipe, on Windows or Linux", {}, console_form::bytes},
-      {"a Linux terminal in UTF-8", {false, true, true},
+      {"a Linux terminal in UTF-8",
+       {false, true, true},
        console_form::utf8_frame},
-      {"a Linux terminal in another encoding", {false, true, false},
+      {"a Linux terminal in another encoding",
+       {false, true, false},
        console_form::bytes},
   };
   for (const auto& row : rows) {

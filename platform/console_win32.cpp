@@ -26,8 +26,8 @@ void write_console(const std::u16string& text) {
     const DWORD want = static_cast<DWORD>(
         text.size() - done < piece ? text.size() - done : piece);
     DWORD put = 0;
-    if (!WriteConsoleW(console, reinterpret_cast<const wchar_t*>(text.data()) +
-                                    done,
+    if (!WriteConsoleW(console,
+                       reinterpret_cast<const wchar_t*>(text.data()) + done,
                        want, &put, nullptr) ||
         put == 0) {
       return;

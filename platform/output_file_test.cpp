@@ -86,15 +86,15 @@ TEST(output_file, takes_back_all_since_the_last_keep_and_nothing_before) {
   const auto data = reinterpret_cast<const unsigned char*>(bytes.data());
   const struct {
     const char* what;
-    std::size_t kept;      // written in pieces of `piece`, then kept
-    std::size_t dropped;   // written after, then taken back
+    std::size_t kept;     // written in pieces of `piece`, then kept
+    std::size_t dropped;  // written after, then taken back
     std::size_t piece;
   } rows[] = {
       {"nothing kept, all still buffered", 0, 3000, 1000},
       {"kept and dropped both in the buffer", 2000, 3000, 1000},
       {"kept bytes written, dropped ones buffered", 100 * 1024, 3000, 1000},
-      {"kept bytes buffered, a span written straight through after",
-       5000, 200 * 1024, 200 * 1024},
+      {"kept bytes buffered, a span written straight through after", 5000,
+       200 * 1024, 200 * 1024},
       {"kept and dropped spans both written straight through", 100 * 1024,
        200 * 1024, 100 * 1024},
       {"nothing dropped", 70 * 1024, 0, 7 * 1024},
@@ -119,6 +119,5 @@ TEST(output_file, takes_back_all_since_the_last_keep_and_nothing_before) {
         << " bytes";
   }
 }
-
 
 }  // namespace

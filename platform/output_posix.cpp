@@ -107,7 +107,8 @@ native_handle create_for_writing(const char* name,
 }
 
 bool truncate(native_handle file, std::uint64_t size) {
-  return size <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+  return size <=
+             static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
          ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0;
 }
 

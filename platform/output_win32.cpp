@@ -15,8 +15,8 @@ using win32::to_handle;
 namespace {
 
 HANDLE open_output(const char* name, DWORD disposition, DWORD flags) {
-  return CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                     disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  return CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
 // A file on disk that is not a directory; `info` receives what it is.

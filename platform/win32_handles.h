@@ -35,12 +35,12 @@ inline bool move_to(HANDLE file, std::uint64_t offset) {
 }
 
 inline file_identity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {true, info.dwVolumeSerialNumber,
-          joined(info.nFileIndexHigh, info.nFileIndexLow),
-          joined(info.nFileSizeHigh, info.nFileSizeLow),
-          static_cast<std::int64_t>(
-              joined(info.ftLastWriteTime.dwHighDateTime,
-                     info.ftLastWriteTime.dwLowDateTime))};
+  return {
+      true, info.dwVolumeSerialNumber,
+      joined(info.nFileIndexHigh, info.nFileIndexLow),
+      joined(info.nFileSizeHigh, info.nFileSizeLow),
+      static_cast<std::int64_t>(joined(info.ftLastWriteTime.dwHighDateTime,
+                                       info.ftLastWriteTime.dwLowDateTime))};
 }
 
 // One call moves at most this much; ReadFile and WriteFile count in DWORDs.

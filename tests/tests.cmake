@@ -25,6 +25,18 @@ endif()
 add_test(NAME unit_tests COMMAND unit_tests)
 set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 600)
 
+# The fuzz target's seed corpus, replayed by an ordinary program.
+add_executable(replay_corpus tests/fuzz/replay_corpus.cpp
+                             tests/fuzz/scanner_fuzz.cpp)
+our_target(replay_corpus)
+target_link_libraries(replay_corpus PRIVATE test_support carve)
+if(MINGW)
+  target_link_options(replay_corpus PRIVATE -static)
+endif()
+add_test(NAME fuzz_corpus COMMAND replay_corpus
+         ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus)
+set_tests_properties(fuzz_corpus PROPERTIES LABELS unit)
+
 if(MINGW)
   # Reads a console's screen back for the console leg of the native build.
   add_executable(console_probe tests/console/console_probe.cpp)

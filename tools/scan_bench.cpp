@@ -46,9 +46,7 @@ class counting_sink final : public file_sink {
     ++files;
     return true;
   }
-  void write(const unsigned char*, std::size_t size) override {
-    bytes += size;
-  }
+  void write(const unsigned char*, std::size_t size) override { bytes += size; }
   void keep() override {}
   void take_back() override {}
   bool close() override { return true; }
@@ -142,14 +140,16 @@ bool bench_archive(const char* name, const char* archive_path,
 
 int main(int argc, char** argv) {
   if (argc < 4 || (argc - 1) % 3 != 0) {
-    std::fprintf(stderr,
-                 "usage: scan_bench NAME ARCHIVE INDEX [NAME ARCHIVE INDEX ...]\n");
+    std::fprintf(
+        stderr,
+        "usage: scan_bench NAME ARCHIVE INDEX [NAME ARCHIVE INDEX ...]\n");
     return 2;
   }
-  std::printf("%d-bit build; the scan takes %s. Median of %d runs, and the "
-              "slowest to the fastest:\n",
-              static_cast<int>(sizeof(void*) * 8),
-              std::string(name_of(chosen_search_path())).c_str(), runs);
+  std::printf(
+      "%d-bit build; the scan takes %s. Median of %d runs, and the "
+      "slowest to the fastest:\n",
+      static_cast<int>(sizeof(void*) * 8),
+      std::string(name_of(chosen_search_path())).c_str(), runs);
   for (int arg = 1; arg < argc; arg += 3) {
     if (!bench_archive(argv[arg], argv[arg + 1], argv[arg + 2])) return 1;
   }

@@ -56,7 +56,8 @@ std::wstring widen(const char* text) {
 // rows at the end.
 std::wstring read_screen(HANDLE screen) {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(screen, &info)) fail("GetConsoleScreenBufferInfo");
+  if (!GetConsoleScreenBufferInfo(screen, &info))
+    fail("GetConsoleScreenBufferInfo");
   std::wstring text;
   std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
   for (SHORT y = 0; y < info.dwSize.Y; ++y) {
@@ -91,10 +92,9 @@ void save(const std::string& path, const std::wstring& text) {
 
 HANDLE open_console(const wchar_t* name) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const HANDLE handle =
-      CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                  0, nullptr);
+  const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherit, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) fail("opening the console");
   return handle;
 }
@@ -123,7 +123,8 @@ DWORD wait_for_end(const PROCESS_INFORMATION& process) {
     fail("waiting for the tool to end");
   }
   DWORD status = 0;
-  if (!GetExitCodeProcess(process.hProcess, &status)) fail("GetExitCodeProcess");
+  if (!GetExitCodeProcess(process.hProcess, &status))
+    fail("GetExitCodeProcess");
   return status;
 }
 
@@ -155,7 +156,8 @@ int run_alone(const char* tool, const char* dir, const std::string& out) {
   const PROCESS_INFORMATION process =
       start(tool, dir, input, screen, CREATE_SUSPENDED);
   if (!FreeConsole()) fail("FreeConsole");
-  if (ResumeThread(process.hThread) == static_cast<DWORD>(-1)) fail("ResumeThread");
+  if (ResumeThread(process.hThread) == static_cast<DWORD>(-1))
+    fail("ResumeThread");
   std::wstring shown;
   const ULONGLONG until = GetTickCount64() + run_limit_ms;
   for (;;) {

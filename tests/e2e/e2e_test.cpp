@@ -1,11 +1,11 @@
 // The built tool, run in a fresh directory per case: its console bytes, its
 // exit status and every file it leaves behind.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -38,8 +38,7 @@ std::string golden_path(const char* name) {
 
 bool updating_golden() {
   const char* update = std::getenv("QUORVANDELISH_UPDATE_GOLDEN");
-  return update != nullptr && std::strcmp(update, "1") == 0 &&
-         !setup.windows();
+  return update != nullptr && std::strcmp(update, "1") == 0 && !setup.windows();
 }
 
 std::string with_platform_newlines(const std::string& text) {
@@ -65,8 +64,8 @@ std::string diff_against(const char* name, const std::string& output) {
     lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
   }
   write_file(scratch / "console.txt", lf);
-  const std::string command = "diff -u --text '" + golden_path(name) +
-                              "' '" + scratch / "console.txt" + "' 2>&1";
+  const std::string command = "diff -u --text '" + golden_path(name) + "' '" +
+                              scratch / "console.txt" + "' 2>&1";
   std::string diff;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -136,9 +135,9 @@ std::string why_not_here() {
     return "no build to test: --tool=" + setup.tool;
   }
   if (!setup.launcher.empty() &&
-      std::system(("command -v '" + setup.launcher.front() +
-                   "' >/dev/null 2>&1")
-                      .c_str()) != 0) {
+      std::system(
+          ("command -v '" + setup.launcher.front() + "' >/dev/null 2>&1")
+              .c_str()) != 0) {
     return setup.launcher.front() + " is not installed";
   }
   return "";
@@ -186,8 +185,7 @@ struct not_a_file_row {
   const char* what;
   mode_t type;
 };
-class archive_that_is_not_a_regular_file
-    : public run_with<not_a_file_row> {};
+class archive_that_is_not_a_regular_file : public run_with<not_a_file_row> {};
 const not_a_file_row not_a_file_rows[] = {
     {"a directory", S_IFDIR},
     {"a FIFO", S_IFIFO},
@@ -224,7 +222,8 @@ TEST_F(run, empty_archive_makes_an_empty_sfx) {
 }
 
 TEST_F(run, carves_sounds_exactly_and_ignores_arguments) {
-  const std::string archive = with_nuls("junk\r\n\x1a\0RIFFabc\n\r\x1aRIFFdef\r\n");
+  const std::string archive =
+      with_nuls("junk\r\n\x1a\0RIFFabc\n\r\x1aRIFFdef\r\n");
   for (const names& args : {names{}, names{"--help", "other.res", "/?"}}) {
     scratch_directory game;
     write_file(game / "sfx.res", archive);
@@ -323,7 +322,8 @@ const letter_case_row letter_case_rows[] = {
     // The exact name is not a file: the search goes on.
     {"past a folder of the exact name", {"sfx.res/", "SFX.RES"}, "SFX.RES"},
     {"past folders of every other name",
-     {"SFX.RES/", "sfx.reS/", "sfx.res/", "sfX.res"}, "sfX.res"},
+     {"SFX.RES/", "sfx.reS/", "sfx.res/", "sfX.res"},
+     "sfX.res"},
 };
 
 TEST_P(finds_the_archive, in_any_letter_case) {
@@ -390,15 +390,25 @@ const std::string small_linked = "junkRIFFaaaaRIFFbbbbRIFFcccc";
 const std::string big_a(1536 * 1024, 'a');
 const std::string big_b(1536 * 1024, 'b');
 const link_row link_rows[] = {
-    {"symbolic link out of SFX", link_kind::symlink_out, small_linked,
-     "sound002.wav", {"RIFFaaaaRIFF"}},
-    {"symbolic link to the archive", link_kind::symlink_to_archive,
-     small_linked, "sound003.wav", {"RIFFaaaaRIFF", "RIFFbbbbRIFF"}},
-    {"hard link to the archive", link_kind::hard_link_to_archive, small_linked,
-     "sound003.wav", {"RIFFaaaaRIFF", "RIFFbbbbRIFF"}},
+    {"symbolic link out of SFX",
+     link_kind::symlink_out,
+     small_linked,
+     "sound002.wav",
+     {"RIFFaaaaRIFF"}},
+    {"symbolic link to the archive",
+     link_kind::symlink_to_archive,
+     small_linked,
+     "sound003.wav",
+     {"RIFFaaaaRIFF", "RIFFbbbbRIFF"}},
+    {"hard link to the archive",
+     link_kind::hard_link_to_archive,
+     small_linked,
+     "sound003.wav",
+     {"RIFFaaaaRIFF", "RIFFbbbbRIFF"}},
     {"hard link to an archive larger than a read",
      link_kind::hard_link_to_archive,
-     "junkRIFF" + big_a + "RIFF" + big_b + "RIFFcccc", "sound002.wav",
+     "junkRIFF" + big_a + "RIFF" + big_b + "RIFFcccc",
+     "sound002.wav",
      {"RIFF" + big_a + "RIFF"}},
 };
 
@@ -452,8 +462,8 @@ TEST_P(never_writes_through, a_link_or_into_the_archive) {
     EXPECT_STREQ(points_to, target) << row.what;
   }
 }
-INSTANTIATE_TEST_SUITE_P(run, never_writes_through, testing::ValuesIn(link_rows),
-                         case_name<link_row>);
+INSTANTIATE_TEST_SUITE_P(run, never_writes_through,
+                         testing::ValuesIn(link_rows), case_name<link_row>);
 
 // A sound's name in SFX that is also a name elsewhere, a hard link planted
 // there or a backup snapshot made with `cp -al`, is never written through:
@@ -524,10 +534,10 @@ TEST_F(run, archive_cut_short_while_carved_is_a_read_failure) {
   for (const long new_size : {1L << 20, (1L << 20) + 1000, 40L << 20}) {
     for (const bool time_kept : {false, true}) {
       for (const int after_files : {1, 3, 8, 20, 40}) {
-        const std::string what =
-            "cut to " + std::to_string(new_size) + " bytes after " +
-            std::to_string(after_files) + " files" +
-            (time_kept ? ", its time kept" : "");
+        const std::string what = "cut to " + std::to_string(new_size) +
+                                 " bytes after " + std::to_string(after_files) +
+                                 " files" +
+                                 (time_kept ? ", its time kept" : "");
         scratch_directory game;
         write_file(game / "sfx.res", archive);
         make_old(game / "sfx.res");
@@ -591,12 +601,19 @@ TEST_F(run, full_disk_is_reported_mid_run_and_on_the_last_file) {
     names left;
     std::string first;  // sound001.wav: whole, or what reached the disk
   } rows[] = {
-      {"on the last file", "RIFFsmall" "RIFF" + big,
-       {"sound001.wav", "sound002.wav"}, "RIFFsmallRIFF"},
-      {"mid-run", "RIFF" + big + "RIFFsmall", {"sound001.wav"},
+      {"on the last file",
+       "RIFFsmall"
+       "RIFF" +
+           big,
+       {"sound001.wav", "sound002.wav"},
+       "RIFFsmallRIFF"},
+      {"mid-run",
+       "RIFF" + big + "RIFFsmall",
+       {"sound001.wav"},
        ("RIFF" + big).substr(0, 1000)},
       {"mid-run, in a span written straight through",
-       "RIFF" + std::string(100000, 'y') + "RIFFsmall", {"sound001.wav"},
+       "RIFF" + std::string(100000, 'y') + "RIFFsmall",
+       {"sound001.wav"},
        "RIFF" + std::string(996, 'y')},
   };
   for (const auto& row : rows) {
@@ -701,8 +718,7 @@ TEST_F(run, console_reader_that_goes_away_changes_nothing) {
     const run_result run = run_tool(game.path(), options);
     EXPECT_EQ(run.signal, 0) << row.what;
     EXPECT_EQ(run.status, 0) << row.what;
-    EXPECT_EQ(run.output, golden("completed").substr(0, row.reads))
-        << row.what;
+    EXPECT_EQ(run.output, golden("completed").substr(0, row.reads)) << row.what;
     expect_carved(game, archive);
   }
 }
@@ -725,8 +741,7 @@ TEST_F(run, closed_terminal_changes_nothing_and_ctrl_c_stops) {
     run_options options;
     options.terminal = true;
     (interrupt ? options.interrupted_once_made
-               : options.terminal_closed_once_made) =
-        game / "SFX/sound003.wav";
+               : options.terminal_closed_once_made) = game / "SFX/sound003.wav";
     const run_result run = run_tool(game.path(), options);
     if (!interrupt) {
       EXPECT_EQ(run.signal, 0) << what;
@@ -774,9 +789,13 @@ TEST_F(run, archive_seen_through_another_mount_is_never_written) {
   struct unmount_at_end {
     std::string view;
     ~unmount_at_end() {
-      (void)!std::system(("fusermount3 -u '" + view + "' 2>/dev/null || "
-                          "fusermount -u '" + view + "' 2>/dev/null || "
-                          "umount '" + view + "'")
+      (void)!std::system(("fusermount3 -u '" + view +
+                          "' 2>/dev/null || "
+                          "fusermount -u '" +
+                          view +
+                          "' 2>/dev/null || "
+                          "umount '" +
+                          view + "'")
                              .c_str());
     }
   } unmount{top / "view"};
@@ -863,8 +882,7 @@ struct special_file_row {
   const char* what;
   mode_t type;
 };
-class what_is_not_a_file_at_a_name
-    : public run_with<special_file_row> {};
+class what_is_not_a_file_at_a_name : public run_with<special_file_row> {};
 const special_file_row special_file_rows[] = {
     {"a FIFO", S_IFIFO},
     {"a device node like /dev/null", S_IFCHR},
@@ -884,8 +902,8 @@ TEST_P(what_is_not_a_file_at_a_name, is_never_opened_for_writing) {
   ASSERT_EQ(mkdir((game / "SFX").c_str(), 0755), 0);
   const std::string name = game / "SFX/sound002.wav";
   if (mknod(name.c_str(), row.type | 0666, makedev(1, 3)) != 0) {
-    GTEST_SKIP() << row.what << " cannot be made here: "
-                 << std::strerror(errno);
+    GTEST_SKIP() << row.what
+                 << " cannot be made here: " << std::strerror(errno);
   }
   run_options options;
   options.env = {"LD_PRELOAD=" + setup.interposer,
@@ -900,8 +918,8 @@ TEST_P(what_is_not_a_file_at_a_name, is_never_opened_for_writing) {
   EXPECT_EQ(info.st_mode & S_IFMT, row.type) << row.what;
   struct stat log;
   EXPECT_NE(stat((game / "opens.log").c_str(), &log), 0)
-      << row.what << " was opened for writing: "
-      << read_file(game / "opens.log");
+      << row.what
+      << " was opened for writing: " << read_file(game / "opens.log");
 }
 INSTANTIATE_TEST_SUITE_P(run, what_is_not_a_file_at_a_name,
                          testing::ValuesIn(special_file_rows),
@@ -1053,8 +1071,7 @@ TEST_P(sparse_archive_on_tmpfs, is_carved_and_keeps_its_space) {
   ASSERT_EQ(pwrite(fd, back.data(), back.size(), hole_end),
             static_cast<ssize_t>(back.size()));
   if (row.reserve_past_end) {
-    ASSERT_EQ(fallocate(fd, FALLOC_FL_KEEP_SIZE, hole_end + 4096, 4 << 20),
-              0);
+    ASSERT_EQ(fallocate(fd, FALLOC_FL_KEEP_SIZE, hole_end + 4096, 4 << 20), 0);
   }
   ASSERT_EQ(close(fd), 0);
   if (row.full) fill_up(game / "filler");
@@ -1103,7 +1120,8 @@ TEST_F(run, archive_under_a_lease_is_waited_for) {
   char leased = 'n';
   ASSERT_EQ(read(ready[0], &leased, 1), 1);
   close(ready[0]);
-  const run_result run = leased == 'y' ? run_tool(game.path(), {}) : run_result{};
+  const run_result run =
+      leased == 'y' ? run_tool(game.path(), {}) : run_result{};
   int status = 0;
   kill(holder, SIGIO);  // where the tool never broke the lease
   ASSERT_EQ(waitpid(holder, &status, 0), holder);
@@ -1132,7 +1150,9 @@ TEST_F(run, archive_that_cannot_be_read_passes_to_the_next_name) {
     const char* opened;  // null: none is
   } rows[] = {
       {"the exact name unreadable", {"sfx.res"}, {"SFX.RES"}, "SFX.RES"},
-      {"the upper case unreadable too", {"sfx.res", "SFX.RES"}, {"Sfx.res"},
+      {"the upper case unreadable too",
+       {"sfx.res", "SFX.RES"},
+       {"Sfx.res"},
        "Sfx.res"},
       {"every name unreadable", {"sfx.res", "SFX.RES"}, {}, nullptr},
   };
@@ -1142,8 +1162,8 @@ TEST_F(run, archive_that_cannot_be_read_passes_to_the_next_name) {
     for (const names* list : {&row.unreadable, &row.readable}) {
       for (const std::string& name : *list) {
         write_file(game / name, "RIFF" + name);
-        ASSERT_EQ(chmod((game / name).c_str(),
-                        list == &row.readable ? 0644 : 0), 0);
+        ASSERT_EQ(
+            chmod((game / name).c_str(), list == &row.readable ? 0644 : 0), 0);
       }
     }
     const run_result run = run_copy_as_ordinary_user(game, {});
@@ -1242,7 +1262,6 @@ std::string absolute(const std::string& path) {
   return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
 }
 
-
 }  // namespace
 
 // Takes --tool=PATH, --make-archive=PATH, --golden=DIR, --interposer=PATH
@@ -1274,9 +1293,10 @@ int main(int argc, char** argv) {
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   if (setup.tool.empty() || setup.make_archive.empty() ||
       setup.golden.empty()) {
-    std::fprintf(stderr, "usage: e2e_tests --tool=PATH --make-archive=PATH "
-                         "--golden=DIR [--interposer=PATH] "
-                         "[--launcher=WORD ...]\n");
+    std::fprintf(stderr,
+                 "usage: e2e_tests --tool=PATH --make-archive=PATH "
+                 "--golden=DIR [--interposer=PATH] "
+                 "[--launcher=WORD ...]\n");
     return 2;
   }
   return RUN_ALL_TESTS();

@@ -46,15 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                             size - header);
   std::size_t fail_at = memory_archive::never;
   if (fail) {
-    fail_at = std::min<std::size_t>(
-        archive.size(), data[1 + count] | (data[2 + count] << 8));
+    fail_at = std::min<std::size_t>(archive.size(),
+                                    data[1 + count] | (data[2 + count] << 8));
   }
   for (const search_path path : runnable_search_paths()) {
     memory_archive source(archive, sizes, fail_at);
     fake_output output;
     file_counter counter;
-    const carve_status status =
-        carve_archive_by(path, source, output, counter);
+    const carve_status status = carve_archive_by(path, source, output, counter);
     check(status == (fail ? carve_status::read_failed : carve_status::done),
           "status");
     const auto expected = model_carve(source.delivered());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 
 #include "carve/file_counter.h"
 
@@ -76,4 +77,13 @@ std::vector<fake_output::file> model_carve(const std::string& archive) {
     if (!files.empty()) files.back().bytes += byte;
   }
   return files;
+}
+
+void PrintTo(carve_status status, std::ostream* out) {
+  switch (status) {
+    case carve_status::done: *out << "done"; return;
+    case carve_status::create_failed: *out << "create_failed"; return;
+    case carve_status::read_failed: *out << "read_failed"; return;
+  }
+  *out << "carve_status(" << static_cast<int>(status) << ")";
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "carve/scanner.h"
 #include "carve/streams.h"
 
 // An archive held in memory, handed out in spans of the given sizes, used in
@@ -22,7 +24,8 @@ class memory_archive final : public byte_source {
   explicit memory_archive(std::string bytes,
                           std::vector<std::size_t> read_sizes = {1 << 20},
                           std::size_t fail_at = never)
-      : bytes_(std::move(bytes)), read_sizes_(std::move(read_sizes)),
+      : bytes_(std::move(bytes)),
+        read_sizes_(std::move(read_sizes)),
         fail_at_(fail_at) {}
 
   std::ptrdiff_t next(const unsigned char*& data) override;
@@ -75,6 +78,9 @@ class fake_output final : public file_sink {
   std::size_t kept_ = 0;
   bool write_failed_ = false;
 };
+
+// GoogleTest prints a carve's status by name.
+void PrintTo(carve_status status, std::ostream* out);
 
 // A literal that may hold NUL bytes.
 template <std::size_t size>
