@@ -1,7 +1,7 @@
 #pragma once
 
 // What each operating system does its own way to read the archive, behind
-// archive_file.h (archive_posix.cpp, archive_win32.cpp). Each function
+// archive_file.h (archive_linux.cpp, archive_win32.cpp). Each function
 // reports failure in its result and never throws.
 
 #include <cstddef>

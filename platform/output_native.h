@@ -1,7 +1,7 @@
 #pragma once
 
 // What each operating system does its own way to write the sound files,
-// behind output_file.h (output_posix.cpp, output_win32.cpp), and the rules
+// behind output_file.h (output_linux.cpp, output_win32.cpp), and the rules
 // both halves apply, kept apart from the system so that the tests can
 // reach them (output_file.cpp). Each function reports failure in its
 // result and never throws.

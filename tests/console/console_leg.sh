@@ -15,7 +15,7 @@ set -u
 tool=$(realpath "$1") probe=$(realpath "$2") native=$(realpath "$3") work=$4
 golden=$(realpath "$5")
 
-for command in wine wineserver Xvfb xdotool tmux import; do
+for command in wine wineserver Xvfb xdotool tmux import compare; do
   if ! command -v "$command" >/dev/null 2>&1; then
     echo "Skipping the console leg: $command is not installed."
     exit 77
@@ -168,6 +168,18 @@ for archive in with-archive missing; do
     "$screen" "$game.wanted"
   [ "$archive" = with-archive ] && check_carve "double-click" "$game"
 done
+
+# The README shows the window after a double-click: the fresh screenshot
+# must be that picture, pixel for pixel, so that it cannot go stale.
+shown=$(cd "$(dirname "$0")/../.." && pwd)/docs/double-click.png
+if [ ! -f "$work/double-click.png" ]; then
+  fail "double-click: no screenshot of the window was taken"
+elif differing=$(compare -metric AE "$work/double-click.png" "$shown" null: 2>&1) &&
+     [ "$differing" = 0 ]; then
+  pass "double-click: the window is the README's picture, pixel for pixel"
+else
+  fail "double-click: the window differs from docs/double-click.png ($differing pixels); look at $work/double-click.png and, where it is right, copy it to docs/double-click.png"
+fi
 
 # From a Linux terminal in UTF-8: the frame in box characters, no prompt,
 # and the run ends by itself.

@@ -27,6 +27,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 77
 fi
 
+# The .exe runs under Wine, in the prefix the Makefile names. Run alone,
+# this leg makes that prefix itself: Wine makes a prefix on its first
+# start, but not the folder that holds it.
+if [ -n "$launcher" ] && [ -n "${WINEPREFIX:-}" ] && [ ! -d "$WINEPREFIX" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  echo "making Wine's prefix $WINEPREFIX"
+  timeout 300 wineboot --init >/dev/null 2>&1
+fi
+
 failures=0
 ok() { echo "ok: $1"; }
 failed() { echo "FAILED: $1"; failures=$((failures + 1)); }

@@ -1,4 +1,4 @@
-// Reading the archive on POSIX systems: the case-blind lookup, the mapped
+// Reading the archive on Linux: the case-blind lookup, the mapped
 // windows and the bus-error handler that keeps a page the mapping cannot
 // bring in from killing us.
 
@@ -21,6 +21,7 @@
 
 #include "platform/archive_native.h"
 #include "platform/ascii.h"
+#include "platform/linux_files.h"
 #include "platform/posix_files.h"
 
 namespace platform {
@@ -77,7 +78,7 @@ bool open_regular(const char* name, int& fd) {
     ::close(looked_at);
     return false;
   }
-  fd = posix::reopen(looked_at, O_RDONLY);
+  fd = linux_only::reopen(looked_at, O_RDONLY);
   const int error = errno;
   ::close(looked_at);
   if (fd >= 0) return true;

@@ -1,4 +1,4 @@
-// Writing the sound files on POSIX systems.
+// Writing the sound files on Linux.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/linux_files.h"
 #include "platform/output_native.h"
 #include "platform/posix_files.h"
 
@@ -70,7 +71,7 @@ native_handle replace(const char* name, int looked_at,
     const int fd = ::open(name, fresh, 0666);
     return fd >= 0 ? fd : no_handle;
   }
-  int fd = posix::reopen(looked_at, O_WRONLY);
+  int fd = linux_only::reopen(looked_at, O_WRONLY);
   if (fd < 0 && errno == ENOENT) fd = open_by_name(name, seen);
   if (fd < 0) return no_handle;
   struct stat now;
