@@ -55,27 +55,26 @@ std::size_t find_in_words(const unsigned char* data, std::size_t pos,
 // Each vector path compares the first and the fourth byte of every position
 // at once and checks the two between only where both match: on sound data
 // and on the dense archive alike that is rare, and two compares a position
-// measured faster than four. The masks of four vectors are tested together.
+// measured faster than four. A round tests 64 positions with one branch,
+// and makes the bit masks only where one matched: on the 32-bit build that
+// doubled the SSE2 path's speed on sound data.
 
-[[gnu::target("sse2")]] inline std::uint32_t candidates_sse2(
-    const unsigned char* at) {
+// Where both bytes match, as lanes of all ones.
+[[gnu::target("sse2")]] inline __m128i matches_sse2(const unsigned char* at) {
   const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i fourth =
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 3));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(
-      _mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('R')),
-                    _mm_cmpeq_epi8(fourth, _mm_set1_epi8('F')))));
+  return _mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('R')),
+                       _mm_cmpeq_epi8(fourth, _mm_set1_epi8('F')));
 }
 
-[[gnu::target("avx2")]] inline std::uint64_t candidates_avx2(
-    const unsigned char* at) {
+[[gnu::target("avx2")]] inline __m256i matches_avx2(const unsigned char* at) {
   const __m256i first =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i fourth =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3));
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
-      _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('R')),
-                       _mm256_cmpeq_epi8(fourth, _mm256_set1_epi8('F')))));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('R')),
+                          _mm256_cmpeq_epi8(fourth, _mm256_set1_epi8('F')));
 }
 
 // The first candidate of `bits` (bit k: position `pos + k`) that is a whole
@@ -91,17 +90,28 @@ std::size_t first_whole(const unsigned char* data, std::size_t pos,
   return none;
 }
 
+[[gnu::target("sse2")]] inline std::uint64_t mask_sse2(__m128i matches) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(matches));
+}
+
+[[gnu::target("avx2")]] inline std::uint64_t mask_avx2(__m256i matches) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(matches));
+}
+
 [[gnu::target("sse2")]] std::size_t find_sse2(const unsigned char* data,
                                               std::size_t pos,
                                               std::size_t end) {
   constexpr std::size_t stride = 64;
   while (pos + stride + 3 <= end) {
     const unsigned char* at = data + pos;
-    const std::uint64_t bits = candidates_sse2(at) |
-                               std::uint64_t{candidates_sse2(at + 16)} << 16 |
-                               std::uint64_t{candidates_sse2(at + 32)} << 32 |
-                               std::uint64_t{candidates_sse2(at + 48)} << 48;
-    if (bits != 0) {
+    const __m128i a = matches_sse2(at);
+    const __m128i b = matches_sse2(at + 16);
+    const __m128i c = matches_sse2(at + 32);
+    const __m128i d = matches_sse2(at + 48);
+    if (_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
+      const std::uint64_t bits = mask_sse2(a) | mask_sse2(b) << 16 |
+                                 mask_sse2(c) << 32 | mask_sse2(d) << 48;
       const std::size_t found = first_whole(data, pos, bits);
       if (found != none) return found;
     }
@@ -116,10 +126,12 @@ std::size_t first_whole(const unsigned char* data, std::size_t pos,
   constexpr std::size_t stride = 64;
   while (pos + stride + 3 <= end) {
     const unsigned char* at = data + pos;
-    const std::uint64_t bits = candidates_avx2(at) | candidates_avx2(at + 32)
-                                                         << 32;
-    if (bits != 0) {
-      const std::size_t found = first_whole(data, pos, bits);
+    const __m256i a = matches_avx2(at);
+    const __m256i b = matches_avx2(at + 32);
+    const __m256i any = _mm256_or_si256(a, b);
+    if (_mm256_testz_si256(any, any) == 0) {
+      const std::size_t found =
+          first_whole(data, pos, mask_avx2(a) | mask_avx2(b) << 32);
       if (found != none) return found;
     }
     pos += stride;
