@@ -28,6 +28,7 @@ echo "Linux build ($build/scan_bench):"
 "$build/scan_bench" "${args[@]}"
 
 exe=${build_win32:+$build_win32/scan_bench.exe}
+export WINEDEBUG=${WINEDEBUG:--all}
 echo
 if [ -z "$exe" ] || [ ! -f "$exe" ]; then
   echo "Windows build: not timed, no $build_win32/scan_bench.exe (make win32)."
