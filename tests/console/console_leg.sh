@@ -143,6 +143,8 @@ for archive in with-archive missing; do
     [ -e "$screen.ready" ] || [ -e "$screen.error" ] && break
     sleep 0.1
   done
+  [ -e "$screen.ready" ] || [ -e "$screen.error" ] ||
+    fail "double-click, $archive: waited 60 s for the probe to read the window"
   if [ "$archive" = with-archive ]; then
     { done_screen; prompt_lines; } >"$game.wanted-before"
     status=0
@@ -189,6 +191,8 @@ tmux -S "$tmux_socket" new-session -d -x 80 -y 30 -c "$game" \
   "env -u DISPLAY LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 120 wine '$tool'; \
    echo \$? >'$game.status'; sleep 600"
 for _ in $(seq 1200); do [ -s "$game.status" ] && break; sleep 0.1; done
+[ -s "$game.status" ] ||
+  fail "Linux terminal: waited 120 s for the run under tmux to end"
 tmux -S "$tmux_socket" capture-pane -p -t 0 | sed 's/ *$//' |
   sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$game.screen"
 done_screen >"$game.wanted"
