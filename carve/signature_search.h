@@ -11,7 +11,7 @@
 // and the scan benchmark run every form through the same carve.
 
 enum class search_path {
-  words,  // eight positions at a time in a 64-bit word: any processor
+  words,  // a machine word's positions at a time: any processor
   sse2,   // sixteen positions at a time
   avx2,   // thirty-two positions at a time
 };

@@ -2,13 +2,9 @@
 
 // What the POSIX halves of the archive, the output and the file share.
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/native_file.h"
 

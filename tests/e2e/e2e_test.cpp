@@ -743,6 +743,7 @@ TEST_F(run, closed_terminal_changes_nothing_and_ctrl_c_stops) {
     (interrupt ? options.interrupted_once_made
                : options.terminal_closed_once_made) = game / "SFX/sound003.wav";
     const run_result run = run_tool(game.path(), options);
+    EXPECT_TRUE(run.acted_while_running) << what << ": the tool had ended";
     if (!interrupt) {
       EXPECT_EQ(run.signal, 0) << what;
       EXPECT_EQ(run.status, 0) << what;
@@ -1174,6 +1175,9 @@ TEST_F(run, archive_that_cannot_be_read_passes_to_the_next_name) {
       EXPECT_EQ(read_file(game / "SFX/sound001.wav"),
                 std::string("RIFF") + row.opened)
           << row.what;
+    } else {
+      EXPECT_NE(access((game / "SFX").c_str(), F_OK), 0)
+          << row.what << ": SFX was made";
     }
   }
 }

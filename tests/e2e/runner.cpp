@@ -91,6 +91,14 @@ void wait_for(pid_t child, run_result& result) {
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
+// Whether `child` has not ended yet; it is not reaped.
+bool still_running(pid_t child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child), &info,
+                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
 run_result run_on_terminal(const std::string& directory,
                            const run_options& options) {
   termios mode{};
@@ -105,19 +113,24 @@ run_result run_on_terminal(const std::string& directory,
                             ? options.terminal_closed_once_made
                             : options.interrupted_once_made;
   const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+  // Ends the run and the case: what was waited for never came.
+  const auto give_up = [&](const std::string& why) {
+    kill(child, SIGKILL);
+    close(terminal);
+    wait_for(child, result);
+    throw std::runtime_error(why);
+  };
   char buffer[4096];
   for (;;) {
     if (!watched.empty() && access(watched.c_str(), F_OK) == 0) {
+      result.acted_while_running = still_running(child);
       if (options.interrupted_once_made.empty()) break;
       kill(child, SIGINT);
       watched.clear();
     }
     if (!watched.empty() && std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      close(terminal);
-      wait_for(child, result);
-      throw std::runtime_error("waited " + std::to_string(wait_limit.count()) +
-                               " s for " + watched + ", which never came");
+      give_up("waited " + std::to_string(wait_limit.count()) + " s for " +
+              watched + ", which never came");
     }
     pollfd ready{terminal, POLLIN, 0};
     if (!watched.empty() && poll(&ready, 1, 1) == 0) continue;
@@ -126,6 +139,8 @@ run_result run_on_terminal(const std::string& directory,
       result.output.append(buffer, static_cast<std::size_t>(got));
     } else if (got < 0 && errno == EINTR) {
       continue;
+    } else if (!watched.empty()) {
+      give_up("the tool ended before it made " + watched);
     } else {
       break;  // EIO once the tool has closed its side
     }

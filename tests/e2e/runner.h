@@ -44,6 +44,8 @@ struct run_result {
   int status = -1;     // exit status, or -1 if it did not exit normally
   int signal = 0;      // the signal that ended it, if one did
   std::string output;  // standard output, byte for byte
+  // The hang-up or the Ctrl-C asked for came while the tool still ran.
+  bool acted_while_running = false;
 };
 
 // The tool starts with the default disposition of every signal and none
