@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -69,26 +70,62 @@ TEST(search_paths, the_scan_takes_the_fastest_this_processor_has) {
 }
 
 // The first whole signature from `pos` on, wherever it stands against the
-// vectors' strides and the block's end, among candidates that have the
-// first and fourth byte of a signature but not the two between.
+// vectors' strides and the block's end, in fillers of three kinds: with no
+// candidate, where a round must look at all its positions even though
+// nothing else in it passes the filter; with a candidate now and then; and
+// with near misses everywhere (the first and fourth byte of a signature
+// but not the two between), where the filter passes every round.
 TEST_P(carve_archive_by_path, finder_returns_the_first_whole_signature) {
   const signature_finder find = finder_of(GetParam());
-  for (std::size_t size = 0; size <= 200; ++size) {
-    std::string filler;
-    while (filler.size() < size) filler += "RIxFRxFF";
-    filler.resize(size);
-    const auto* data = reinterpret_cast<const unsigned char*>(filler.data());
-    ASSERT_EQ(find(data, 0, size), size) << "no signature in " << size;
-    for (std::size_t at = 0; at + 4 <= size; ++at) {
-      std::string bytes = filler;
-      bytes.replace(at, 4, "RIFF");
-      data = reinterpret_cast<const unsigned char*>(bytes.data());
-      ASSERT_EQ(find(data, 0, size), at) << "size " << size << ", at " << at;
-      ASSERT_EQ(find(data, at, size), at) << "size " << size << ", at " << at;
-      ASSERT_EQ(find(data, at + 1, size), size)
-          << "size " << size << ", past " << at;
-      ASSERT_EQ(find(data, 0, at + 3), at + 3)
-          << "size " << size << ", cut at " << at;
+  const struct {
+    const char* what;
+    std::string pattern;
+  } fillers[] = {
+      {"no candidate", "xyzRIF"},
+      {"a candidate now and then",
+       std::string(37, 'x') + "RxxF" + std::string(61, 'y') + "RIxF"},
+      {"near misses everywhere", "RIxFRxFF"},
+  };
+  for (const auto& filler_kind : fillers) {
+    for (std::size_t size = 0; size <= 200; ++size) {
+      std::string filler;
+      while (filler.size() < size) filler += filler_kind.pattern;
+      filler.resize(size);
+      const auto* data = reinterpret_cast<const unsigned char*>(filler.data());
+      const std::string where =
+          std::string(filler_kind.what) + ", size " + std::to_string(size);
+      ASSERT_EQ(find(data, 0, size), size) << where << ": no signature";
+      for (std::size_t at = 0; at + 4 <= size; ++at) {
+        std::string bytes = filler;
+        bytes.replace(at, 4, "RIFF");
+        data = reinterpret_cast<const unsigned char*>(bytes.data());
+        ASSERT_EQ(find(data, 0, size), at) << where << ", at " << at;
+        ASSERT_EQ(find(data, at, size), at) << where << ", at " << at;
+        ASSERT_EQ(find(data, at + 1, size), size) << where << ", past " << at;
+        ASSERT_EQ(find(data, 0, at + 3), at + 3) << where << ", cut at " << at;
+      }
+    }
+  }
+}
+
+// A run of 'R' of every length, ending at every offset of a buffer, after
+// each byte that ends it, counted back from its end and never past `pos`.
+TEST_P(carve_archive_by_path, counts_the_run_of_r_before_a_position) {
+  const r_run_counter count = r_run_counter_of(GetParam());
+  for (const char before : {'x', 'I', 'F', 'r'}) {
+    for (std::size_t run = 0; run <= 200; ++run) {
+      const std::string bytes =
+          std::string(37, 'R') + before + std::string(run, 'R') + "IFF";
+      const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+      const std::size_t at = 38 + run;
+      const std::string where =
+          std::string("after '") + before + "', run " + std::to_string(run);
+      ASSERT_EQ(count(data, 0, at), run) << where;
+      ASSERT_EQ(count(data, 0, at + 1), 0u) << where << ", past its end";
+      for (const std::size_t pos : {at - run / 2, at - run / 3, at}) {
+        ASSERT_EQ(count(data, pos, at), at - pos) << where << ", from " << pos;
+      }
+      ASSERT_EQ(count(data, 0, 37), 37u) << where << ", from the start";
     }
   }
 }
@@ -155,6 +192,24 @@ std::string make_archive(random_bits& random, std::size_t size,
   return bytes;
 }
 
+// Runs of 'R' of every length up to `longest`, each after a piece that
+// leaves the matcher in another state (none, a match under way, one just
+// broken) and before a signature or the start of one: whether that counts
+// turns on the run's length.
+std::string make_r_runs(random_bits& random, std::size_t size,
+                        std::size_t longest) {
+  static const char* const before[] = {"", "x", "I", "F", "RI", "RIF", "FI"};
+  static const char* const after[] = {"RIFF", "IFF", "IF", "F", "RIFFRIFF"};
+  std::string bytes;
+  while (bytes.size() < size) {
+    bytes += before[random.below(std::size(before))];
+    bytes.append(random.below(longest + 1), 'R');
+    bytes += after[random.below(std::size(after))];
+    bytes += static_cast<char>("xyRIF"[random.below(5)]);
+  }
+  return bytes;
+}
+
 struct model_row {
   std::string what;
   std::string archive;
@@ -181,6 +236,10 @@ std::vector<model_row> make_model_rows() {
   every_size("near-signatures with NULs",
              make_archive(random, 1500, with_nuls("RIF\0abcdefghij")));
   every_size("first and fourth bytes", make_archive(random, 1500, "RFxRIxF"));
+  every_size("runs of R before signatures", make_r_runs(random, 2000, 20));
+
+  random_bits runs(13);
+  const std::string long_runs = make_r_runs(runs, 200000, 3000);
 
   random_bits large(11);
   std::string sparse;
@@ -193,7 +252,8 @@ std::vector<model_row> make_model_rows() {
                             sparse.substr(100000) + "RIFF";
   for (const auto& [what, archive] :
        {std::pair{"large sparse", sparse}, std::pair{"large dense", dense},
-        std::pair{"large mixed", mixed}}) {
+        std::pair{"large mixed", mixed},
+        std::pair{"long runs of R", long_runs}}) {
     rows.push_back(
         {what, archive, {1, 3, 4093, 65535, 65536, 65537, archive.size()}});
   }

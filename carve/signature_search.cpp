@@ -24,43 +24,122 @@ std::size_t find_by_bytes(const unsigned char* data, std::size_t pos,
   return end;
 }
 
-// A machine word's positions at a time: a lane of `diff` is zero where a
-// position's first byte is 'R' and its fourth 'F', and only there are the
-// two between looked at. For processors without SSE2, which Windows XP
-// still runs on.
+// A machine word's positions at a time. A lane of `ends` is zero where a
+// position's first byte is 'R' and its fourth 'F', a quick filter that
+// sound data seldom passes; a word that passes it has its two middle bytes
+// tested in every lane at once, so that only a whole signature ever leaves
+// the word loop, whatever the bytes. For processors without SSE2, which
+// Windows XP still runs on.
+using word = std::uintptr_t;
+constexpr word ones = ~word{0} / 0xff;
+constexpr word highs = ones * 0x80;
+
+word load_word(const unsigned char* at) {
+  word value = 0;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+// The high bit of each lane that may be zero: never misses one, and on a
+// little-endian machine the lowest bit set is always a zero lane.
+word zero_lanes(word lanes) { return (lanes - ones) & ~lanes & highs; }
+
+// Where a word's positions are 'R' and 'F' three bytes apart: zero lanes.
+word ends_at(const unsigned char* at) {
+  return (load_word(at) ^ (ones * 'R')) | (load_word(at + 3) ^ (ones * 'F'));
+}
+
+// Where they are whole signatures: zero lanes.
+word whole_at(const unsigned char* at, word ends) {
+  return ends | (load_word(at + 1) ^ (ones * 'I')) |
+         (load_word(at + 2) ^ (ones * 'F'));
+}
+
+// The first zero lane of a word that has one.
+std::size_t first_zero_lane(const unsigned char* at, word lanes) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  (void)at;  // the lowest zero lane is the first position
+  return static_cast<std::size_t>(
+      __builtin_ctzll(static_cast<unsigned long long>(zero_lanes(lanes))) / 8);
+#else
+  (void)lanes;
+  return find_by_bytes(at, 0, sizeof(word) + 3);
+#endif
+}
+
+// 32 positions a round, with one branch, as the vector paths take theirs:
+// on near misses the filter passes nearly every round, and a branch per
+// word would be mispredicted half of the time.
 std::size_t find_in_words(const unsigned char* data, std::size_t pos,
                           std::size_t end) {
-  using word = std::uintptr_t;
   constexpr std::size_t width = sizeof(word);
-  constexpr word ones = ~word{0} / 0xff;
-  constexpr word highs = ones * 0x80;
-  while (pos + width + 3 <= end) {
-    word first = 0;
-    word fourth = 0;
-    std::memcpy(&first, data + pos, width);
-    std::memcpy(&fourth, data + pos + 3, width);
-    const word diff = (first ^ (ones * 'R')) | (fourth ^ (ones * 'F'));
-    // Never misses a zero lane, and the bytes tell whether one is whole.
-    if (((diff - ones) & ~diff & highs) != 0) {
-      const std::size_t stop = pos + width + 3;
-      const std::size_t found = find_by_bytes(data, pos, stop);
-      if (found != stop) return found;
+  constexpr std::size_t count = 32 / width;
+  constexpr std::size_t stride = count * width;
+  // Each word is loaded again where it is needed rather than kept: the
+  // 32-bit build has too few registers to hold a round.
+  const auto whole = [&](const unsigned char* at) {
+    return whole_at(at, ends_at(at));
+  };
+  while (pos + stride + 3 <= end) {
+    const unsigned char* at = data + pos;
+    word candidates = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      candidates |= zero_lanes(ends_at(at + k * width));
     }
-    pos += width;
+    if (candidates != 0) {
+      word found = 0;
+      for (std::size_t k = 0; k < count; ++k) {
+        found |= zero_lanes(whole(at + k * width));
+      }
+      if (found != 0) {
+        for (std::size_t k = 0;; ++k) {
+          const word lanes = whole(at + k * width);
+          if (zero_lanes(lanes) != 0) {
+            return pos + k * width + first_zero_lane(at + k * width, lanes);
+          }
+        }
+      }
+    }
+    pos += stride;
   }
   return find_by_bytes(data, pos, end);
 }
 
+// The rest of a run of 'R' before `at`, byte by byte, once the wider
+// counts have stopped at `from`.
+std::size_t r_run_from(const unsigned char* data, std::size_t pos,
+                       std::size_t from, std::size_t at) {
+  while (from > pos && data[from - 1] == 'R') --from;
+  return at - from;
+}
+
+std::size_t count_r_in_words(const unsigned char* data, std::size_t pos,
+                             std::size_t at) {
+  constexpr std::size_t stride = 32;
+  std::size_t from = at;
+  while (from - pos >= stride) {
+    word differ = 0;
+    for (std::size_t k = 0; k < stride; k += sizeof(word)) {
+      differ |= load_word(data + from - stride + k) ^ (ones * 'R');
+    }
+    if (differ != 0) break;
+    from -= stride;
+  }
+  return r_run_from(data, pos, from, at);
+}
+
 #if QUORVANDELISH_X86
 // Each vector path compares the first and the fourth byte of every position
-// at once and checks the two between only where both match: on sound data
-// and on the dense archive alike that is rare, and two compares a position
-// measured faster than four. A round tests 64 positions with one branch,
-// and makes the bit masks only where one matched: on the 32-bit build that
-// doubled the SSE2 path's speed on sound data.
+// at once, and tests a round of 64 positions with one branch: sound data
+// seldom passes it. A round that does has its two middle bytes compared
+// too, so only whole signatures reach the bit scan and the cost of a round
+// stays the same whatever the bytes: a round full of near misses ('R' and
+// 'F' three bytes apart) costs two more compares a position, never a
+// branch per candidate.
 
-// Where both bytes match, as lanes of all ones.
-[[gnu::target("sse2")]] inline __m128i matches_sse2(const unsigned char* at) {
+// Where a position's first byte is 'R' and its fourth 'F', as lanes of all
+// ones; and where its second is 'I' and its third 'F'.
+[[gnu::target("sse2")]] inline __m128i ends_sse2(const unsigned char* at) {
   const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i fourth =
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 3));
@@ -68,7 +147,16 @@ std::size_t find_in_words(const unsigned char* data, std::size_t pos,
                        _mm_cmpeq_epi8(fourth, _mm_set1_epi8('F')));
 }
 
-[[gnu::target("avx2")]] inline __m256i matches_avx2(const unsigned char* at) {
+[[gnu::target("sse2")]] inline __m128i middles_sse2(const unsigned char* at) {
+  const __m128i second =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+  const __m128i third =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
+  return _mm_and_si128(_mm_cmpeq_epi8(second, _mm_set1_epi8('I')),
+                       _mm_cmpeq_epi8(third, _mm_set1_epi8('F')));
+}
+
+[[gnu::target("avx2")]] inline __m256i ends_avx2(const unsigned char* at) {
   const __m256i first =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i fourth =
@@ -77,25 +165,44 @@ std::size_t find_in_words(const unsigned char* data, std::size_t pos,
                           _mm256_cmpeq_epi8(fourth, _mm256_set1_epi8('F')));
 }
 
-// The first candidate of `bits` (bit k: position `pos + k`) that is a whole
-// signature, or `none`.
-constexpr std::size_t none = static_cast<std::size_t>(-1);
-std::size_t first_whole(const unsigned char* data, std::size_t pos,
-                        std::uint64_t bits) {
-  for (; bits != 0; bits &= bits - 1) {
-    const std::size_t at =
-        pos + static_cast<std::size_t>(__builtin_ctzll(bits));
-    if (data[at + 1] == 'I' && data[at + 2] == 'F') return at;
+[[gnu::target("avx2")]] inline __m256i middles_avx2(const unsigned char* at) {
+  const __m256i second =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  const __m256i third =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(second, _mm256_set1_epi8('I')),
+                          _mm256_cmpeq_epi8(third, _mm256_set1_epi8('F')));
+}
+
+std::size_t first_of(std::size_t pos, std::uint64_t bits) {
+  return pos + static_cast<std::size_t>(__builtin_ctzll(bits));
+}
+
+[[gnu::target("sse2")]] inline std::uint64_t mask_sse2(__m128i lanes) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(lanes));
+}
+
+[[gnu::target("avx2")]] inline std::uint64_t mask_avx2(__m256i lanes) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
+}
+
+// The whole signatures among a round's 64 positions, bit k for position k:
+// made again from the bytes, only in the round that holds one, so that the
+// round before it keeps fewer registers.
+[[gnu::target("sse2")]] std::uint64_t whole_bits_sse2(const unsigned char* at) {
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    bits |= mask_sse2(_mm_and_si128(ends_sse2(at + 16 * k),
+                                    middles_sse2(at + 16 * k)))
+            << (16 * k);
   }
-  return none;
+  return bits;
 }
 
-[[gnu::target("sse2")]] inline std::uint64_t mask_sse2(__m128i matches) {
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(matches));
-}
-
-[[gnu::target("avx2")]] inline std::uint64_t mask_avx2(__m256i matches) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(matches));
+[[gnu::target("avx2")]] std::uint64_t whole_bits_avx2(const unsigned char* at) {
+  return mask_avx2(_mm256_and_si256(ends_avx2(at), middles_avx2(at))) |
+         mask_avx2(_mm256_and_si256(ends_avx2(at + 32), middles_avx2(at + 32)))
+             << 32;
 }
 
 [[gnu::target("sse2")]] std::size_t find_sse2(const unsigned char* data,
@@ -104,16 +211,17 @@ std::size_t first_whole(const unsigned char* data, std::size_t pos,
   constexpr std::size_t stride = 64;
   while (pos + stride + 3 <= end) {
     const unsigned char* at = data + pos;
-    const __m128i a = matches_sse2(at);
-    const __m128i b = matches_sse2(at + 16);
-    const __m128i c = matches_sse2(at + 32);
-    const __m128i d = matches_sse2(at + 48);
-    if (_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
-      const std::uint64_t bits = mask_sse2(a) | mask_sse2(b) << 16 |
-                                 mask_sse2(c) << 32 | mask_sse2(d) << 48;
-      const std::size_t found = first_whole(data, pos, bits);
-      if (found != none) return found;
+    const __m128i a = ends_sse2(at);
+    const __m128i b = ends_sse2(at + 16);
+    const __m128i c = ends_sse2(at + 32);
+    const __m128i d = ends_sse2(at + 48);
+    if (mask_sse2(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
+      const __m128i whole =
+          _mm_or_si128(_mm_or_si128(_mm_and_si128(a, middles_sse2(at)),
+                                    _mm_and_si128(b, middles_sse2(at + 16))),
+                       _mm_or_si128(_mm_and_si128(c, middles_sse2(at + 32)),
+                                    _mm_and_si128(d, middles_sse2(at + 48))));
+      if (mask_sse2(whole) != 0) return first_of(pos, whole_bits_sse2(at));
     }
     pos += stride;
   }
@@ -126,17 +234,59 @@ std::size_t first_whole(const unsigned char* data, std::size_t pos,
   constexpr std::size_t stride = 64;
   while (pos + stride + 3 <= end) {
     const unsigned char* at = data + pos;
-    const __m256i a = matches_avx2(at);
-    const __m256i b = matches_avx2(at + 32);
+    const __m256i a = ends_avx2(at);
+    const __m256i b = ends_avx2(at + 32);
     const __m256i any = _mm256_or_si256(a, b);
     if (_mm256_testz_si256(any, any) == 0) {
-      const std::size_t found =
-          first_whole(data, pos, mask_avx2(a) | mask_avx2(b) << 32);
-      if (found != none) return found;
+      const __m256i whole =
+          _mm256_or_si256(_mm256_and_si256(a, middles_avx2(at)),
+                          _mm256_and_si256(b, middles_avx2(at + 32)));
+      if (_mm256_testz_si256(whole, whole) == 0) {
+        return first_of(pos, whole_bits_avx2(at));
+      }
     }
     pos += stride;
   }
   return find_by_bytes(data, pos, end);
+}
+
+[[gnu::target("sse2")]] inline __m128i r_lanes_sse2(const unsigned char* at) {
+  return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                        _mm_set1_epi8('R'));
+}
+
+[[gnu::target("sse2")]] std::size_t count_r_sse2(const unsigned char* data,
+                                                 std::size_t pos,
+                                                 std::size_t at) {
+  constexpr std::size_t stride = 64;
+  std::size_t from = at;
+  while (from - pos >= stride) {
+    const unsigned char* block = data + from - stride;
+    const __m128i all = _mm_and_si128(
+        _mm_and_si128(r_lanes_sse2(block), r_lanes_sse2(block + 16)),
+        _mm_and_si128(r_lanes_sse2(block + 32), r_lanes_sse2(block + 48)));
+    if (_mm_movemask_epi8(all) != 0xffff) break;
+    from -= stride;
+  }
+  return r_run_from(data, pos, from, at);
+}
+
+[[gnu::target("avx2")]] std::size_t count_r_avx2(const unsigned char* data,
+                                                 std::size_t pos,
+                                                 std::size_t at) {
+  constexpr std::size_t stride = 64;
+  const __m256i r = _mm256_set1_epi8('R');
+  std::size_t from = at;
+  while (from - pos >= stride) {
+    const unsigned char* block = data + from - stride;
+    const __m256i a = _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block)), r);
+    const __m256i b = _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32)), r);
+    if (_mm256_movemask_epi8(_mm256_and_si256(a, b)) != -1) break;
+    from -= stride;
+  }
+  return r_run_from(data, pos, from, at);
 }
 #endif
 
@@ -175,5 +325,15 @@ signature_finder finder_of(search_path path) {
     case search_path::avx2: return find_avx2;
 #endif
     default: return find_in_words;
+  }
+}
+
+r_run_counter r_run_counter_of(search_path path) {
+  switch (path) {
+#if QUORVANDELISH_X86
+    case search_path::sse2: return count_r_sse2;
+    case search_path::avx2: return count_r_avx2;
+#endif
+    default: return count_r_in_words;
   }
 }

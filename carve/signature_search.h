@@ -33,6 +33,16 @@ using signature_finder = std::size_t (*)(const unsigned char* data,
 // The finder of `path`, which must be runnable here.
 [[nodiscard]] signature_finder finder_of(search_path path);
 
+// Returns how many of the bytes directly before `at`, none before `pos`,
+// are 'R'.
+using r_run_counter = std::size_t (*)(const unsigned char* data,
+                                      std::size_t pos, std::size_t at);
+
+// The run counter of `path`, which must be runnable here: as fast as its
+// finder, so that a run of 'R' that the finder came over costs no more to
+// count back.
+[[nodiscard]] r_run_counter r_run_counter_of(search_path path);
+
 // `carve_archive` over one search path.
 [[nodiscard]] carve_status carve_archive_by(search_path path,
                                             byte_source& archive,

@@ -6,11 +6,9 @@
 
 namespace platform {
 
-namespace {
-// One mapped window at a time, each replacing the last, so memory stays the
-// same whatever the archive's size.
-constexpr std::size_t window_size = 1024 * 1024;
-}  // namespace
+std::size_t archive_file::largest_lend() {
+  return native::maps_windows ? window_size : read_block_size;
+}
 
 bool archive_file::open(const char* name) {
   close();
@@ -50,8 +48,7 @@ std::ptrdiff_t archive_file::next(const unsigned char*& data) {
     }
   }
   const unsigned char* block = nullptr;
-  const std::ptrdiff_t got =
-      native::read(handle_, native::read_block_size, block);
+  const std::ptrdiff_t got = native::read(handle_, read_block_size, block);
   if (got > 0) {
     offset_ += static_cast<std::uint64_t>(got);
     // What was read is lent too; a file that tells its size must keep it.

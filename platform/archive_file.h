@@ -11,6 +11,15 @@ namespace platform {
 // The archive, read front to back.
 class archive_file final : public byte_source {
  public:
+  // The most `next` lends at once: a mapped window, each replacing the
+  // last so that memory stays the same whatever the archive's size, or a
+  // block read into where the archive is read instead.
+  static constexpr std::size_t window_size = 1024 * 1024;
+  static constexpr std::size_t read_block_size = 64 * 1024;
+  // What this system's reader lends at most: window_size where it maps an
+  // archive that can be mapped, else read_block_size.
+  [[nodiscard]] static std::size_t largest_lend();
+
   archive_file() = default;
   archive_file(const archive_file&) = delete;
   archive_file& operator=(const archive_file&) = delete;

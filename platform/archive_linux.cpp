@@ -164,6 +164,8 @@ bool catch_bus_errors() {
 
 namespace native {
 
+const bool maps_windows = true;
+
 // The exact name first, then its upper-case form, the name the games ship
 // and the first of all its letter cases in byte order: both are opened by
 // name, so a folder that may be searched but not listed still finds them.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/archive_file.h"
 #include "platform/native_file.h"
 
 namespace platform::native {
@@ -28,10 +29,12 @@ namespace platform::native {
 void unmap_window();
 // Moves the read position to `offset`; returns false if it cannot.
 [[nodiscard]] bool seek(native_handle file, std::uint64_t offset);
-// Where the archive is read instead of mapped, blocks this size stay in the
-// core's cache between the read, the scan and the write; a small one keeps
-// the 32-bit Windows process far from the edge of its address space.
-constexpr std::size_t read_block_size = 64 * 1024;
+// Whether map_window ever maps: the Windows build reads every block, which
+// keeps the 32-bit process far from the edge of its address space.
+extern const bool maps_windows;
+// Where the archive is read instead of mapped, blocks of this size stay in
+// the core's cache between the read, the scan and the write.
+constexpr std::size_t read_block_size = archive_file::read_block_size;
 // Reads up to `size` bytes of `file`, never more than read_block_size, into
 // a block of its own that each read replaces, as each window replaces the
 // one before, and points `data` at them; returns how many, 0 at the end,

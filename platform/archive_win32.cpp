@@ -31,6 +31,8 @@ native_handle open_for_reading(const char* name) {
 // The Windows build reads with ReadFile and never maps: mapping is measured
 // on Linux only, and a small read buffer keeps the 32-bit process far from
 // the edge of its address space whatever the archive's size.
+const bool maps_windows = false;
+
 std::size_t map_window(native_handle, std::uint64_t, std::size_t,
                        const unsigned char*&) {
   return 0;

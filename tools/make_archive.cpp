@@ -1,12 +1,19 @@
 // Writes a synthetic sound archive, the same bytes for the same arguments:
 // a header, then WAV sounds with junk records between them, as a game
-// archive holds them. With --dense, every byte of it is 'R' half of the
-// time: the hardest input for the scanner. With --tiny, the sounds are
-// about a kilobyte each, so that a carver's cost per file shows.
-// With --index, the offset of every sound's signature goes to FILE, one
-// decimal number a line: the cuts that a correct carve makes.
+// archive holds them. With --index, the offset of every sound's signature
+// goes to FILE, one decimal number a line: the cuts that a correct carve
+// makes. A mode makes bytes that are hard for a scanner instead of sounds:
+//   --dense      every byte 'R' half of the time
+//   --near-miss  'R' half of the time, 'I' and 'F' each a fifth, the rest
+//                anything: near signatures everywhere
+//   --rixf       "RIxF" over and over: a signature's first and fourth byte
+//                every four positions
+//   --all-r      nothing but 'R', with a signature every 8 MiB straight
+//                after a run of them
+//   --tiny       real sounds of about a kilobyte each, so that a carver's
+//                cost per file shows
 //
-//   make_archive [--dense | --tiny] [--index FILE] SIZE SEED OUT
+//   make_archive [MODE] [--index FILE] SIZE SEED OUT
 //
 // SIZE is in bytes, or with a K, M or G suffix (binary units).
 
@@ -14,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,12 +92,40 @@ std::vector<unsigned char> make_sound(random_bits& random, std::uint64_t size) {
   return out;
 }
 
+enum class archive_kind { realistic, dense, near_miss, rixf, all_r, tiny };
+
+// Bytes of a kind made to be hard, at `offset` in the archive.
+unsigned char hard_byte(archive_kind kind, random_bits& random,
+                        std::uint64_t offset) {
+  const std::uint64_t bits = random.next();
+  switch (kind) {
+    case archive_kind::dense:
+      return static_cast<unsigned char>(bits & 256 ? 'R' : bits);
+    case archive_kind::near_miss: {
+      const std::uint64_t tenth = (bits >> 8) % 10;
+      return static_cast<unsigned char>(tenth < 5   ? 'R'
+                                        : tenth < 7 ? 'I'
+                                        : tenth < 9 ? 'F'
+                                                    : bits);
+    }
+    case archive_kind::rixf:
+      return static_cast<unsigned char>("RIxF"[offset % 4]);
+    case archive_kind::all_r: return 'R';
+    default: return static_cast<unsigned char>(bits);
+  }
+}
+
+bool is_hard(archive_kind kind) {
+  return kind != archive_kind::realistic && kind != archive_kind::tiny;
+}
+
+// Junk of the archive's kind: random bytes, or the mode's hard bytes.
 std::vector<unsigned char> make_junk(random_bits& random, std::uint64_t size,
-                                     bool dense) {
+                                     archive_kind kind, std::uint64_t offset) {
   std::vector<unsigned char> out(size);
-  for (auto& byte : out) {
-    const std::uint64_t bits = random.next();
-    byte = static_cast<unsigned char>(dense && (bits & 256) ? 'R' : bits);
+  for (std::uint64_t i = 0; i < size; ++i) {
+    out[i] = is_hard(kind) ? hard_byte(kind, random, offset + i)
+                           : static_cast<unsigned char>(random.next());
   }
   return out;
 }
@@ -103,6 +139,11 @@ class archive_writer {
   archive_writer(std::FILE* file, std::FILE* index)
       : file_(file), index_(index) {}
 
+  // Sounds follow one another with no junk between, each of an odd length
+  // of 'R' after its signature, so that the matcher is free again at the
+  // next one: the run of 'R' before it is then matched and broken in pairs.
+  void join_sounds() { joined_sounds_ = true; }
+
   void add(std::vector<unsigned char> record, bool is_sound) {
     std::vector<unsigned char> joined(tail_.begin(), tail_.end());
     joined.insert(joined.end(), record.begin(), record.end());
@@ -114,7 +155,7 @@ class archive_writer {
     }
     record.assign(joined.begin() + static_cast<long>(tail_.size()),
                   joined.end());
-    if (!is_sound && !record.empty()) record.back() = 0;
+    if (!is_sound && !record.empty() && !joined_sounds_) record.back() = 0;
     const std::size_t keep = std::min<std::size_t>(3, joined.size());
     tail_.assign(joined.end() - static_cast<long>(keep), joined.end());
     if (is_sound && index_ != nullptr) {
@@ -135,6 +176,7 @@ class archive_writer {
   std::vector<unsigned char> tail_;
   std::uint64_t written_ = 0;
   bool ok_ = true;
+  bool joined_sounds_ = false;
 };
 
 // The sizes of sounds and of the junk between them.
@@ -168,8 +210,7 @@ bool parse_size(const char* text, std::uint64_t& size) {
 
 // What the command line asks for.
 struct options {
-  bool dense = false;
-  bool tiny = false;
+  archive_kind kind = archive_kind::realistic;
   const char* index_name = nullptr;
   std::uint64_t size = 0;
   std::uint64_t seed = 0;
@@ -177,20 +218,29 @@ struct options {
 };
 
 bool parse_options(int argc, char** argv, options& chosen) {
+  static const struct {
+    const char* name;
+    archive_kind kind;
+  } modes[] = {{"--dense", archive_kind::dense},
+               {"--near-miss", archive_kind::near_miss},
+               {"--rixf", archive_kind::rixf},
+               {"--all-r", archive_kind::all_r},
+               {"--tiny", archive_kind::tiny}};
   int arg = 1;
+  bool mode_given = false;
   for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] == '-'; ++arg) {
-    if (std::strcmp(argv[arg], "--dense") == 0) {
-      chosen.dense = true;
-    } else if (std::strcmp(argv[arg], "--tiny") == 0) {
-      chosen.tiny = true;
-    } else if (std::strcmp(argv[arg], "--index") == 0 && arg + 1 < argc) {
+    if (std::strcmp(argv[arg], "--index") == 0 && arg + 1 < argc) {
       chosen.index_name = argv[++arg];
-    } else {
-      return false;
+      continue;
     }
+    const auto mode = std::find_if(
+        std::begin(modes), std::end(modes),
+        [&](const auto& m) { return std::strcmp(argv[arg], m.name) == 0; });
+    if (mode == std::end(modes) || mode_given) return false;
+    chosen.kind = mode->kind;
+    mode_given = true;
   }
-  if (argc - arg != 3 || (chosen.dense && chosen.tiny) ||
-      !parse_size(argv[arg], chosen.size) ||
+  if (argc - arg != 3 || !parse_size(argv[arg], chosen.size) ||
       !parse_size(argv[arg + 1], chosen.seed)) {
     return false;
   }
@@ -202,19 +252,25 @@ bool parse_options(int argc, char** argv, options& chosen) {
 void write_archive(const options& chosen, archive_writer& archive) {
   random_bits random(chosen.seed);
   const std::uint64_t size = chosen.size;
-  const bool dense = chosen.dense;
+  const archive_kind kind = chosen.kind;
+  constexpr std::uint64_t joined_sound = 8 * 1024 * 1024 + 1;
   const layout sizes =
-      chosen.tiny
-          ? layout{600, 1800, 16, 256, false}
+      kind == archive_kind::tiny ? layout{600, 1800, 16, 256, false}
+      : kind == archive_kind::all_r
+          ? layout{joined_sound, joined_sound, 0, 0, false}
           : layout{smallest_sound,
                    std::max(smallest_sound, std::min(largest_sound, size / 16)),
                    16, largest_junk, true};
+  if (kind == archive_kind::all_r) archive.join_sounds();
 
   std::vector<unsigned char> header;
   put_text(header, "SFXRES");
-  const auto junk = make_junk(random, random.between(64, 512), dense);
+  const auto junk =
+      make_junk(random, random.between(64, 512), kind, header.size());
   header.insert(header.end(), junk.begin(), junk.end());
   header.resize(std::min<std::uint64_t>(header.size(), size));
+  // The matcher is free after the header, whatever the mode.
+  if (!header.empty()) header.back() = 0;
   archive.add(header, false);
   while (archive.written() < size) {
     const std::uint64_t left = size - archive.written();
@@ -222,14 +278,17 @@ void write_archive(const options& chosen, archive_writer& archive) {
     const std::uint64_t gap =
         random.between(sizes.smallest_gap, sizes.largest_gap);
     if (sound + gap > left) {
-      archive.add(make_junk(random, left, dense), false);
+      archive.add(make_junk(random, left, kind, archive.written()), false);
       break;
     }
     std::vector<unsigned char> wav =
-        dense ? make_junk(random, sound, true) : make_sound(random, sound);
-    if (dense) std::memcpy(wav.data(), "RIFF", 4);
+        is_hard(kind) ? make_junk(random, sound, kind, archive.written())
+                      : make_sound(random, sound);
+    if (is_hard(kind)) std::memcpy(wav.data(), "RIFF", 4);
     archive.add(std::move(wav), true);
-    archive.add(make_junk(random, gap, dense), false);
+    if (gap > 0) {
+      archive.add(make_junk(random, gap, kind, archive.written()), false);
+    }
   }
 }
 
@@ -239,8 +298,8 @@ int main(int argc, char** argv) {
   options chosen;
   if (!parse_options(argc, argv, chosen)) {
     std::fprintf(stderr,
-                 "usage: make_archive [--dense | --tiny] "
-                 "[--index FILE] SIZE SEED OUT\n");
+                 "usage: make_archive [--dense | --near-miss | --rixf | "
+                 "--all-r | --tiny] [--index FILE] SIZE SEED OUT\n");
     return 2;
   }
   std::FILE* file = std::fopen(chosen.out_name, "wb");

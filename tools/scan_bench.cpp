@@ -1,7 +1,7 @@
 // Times the scan alone: `carve_archive` over archives held in memory, lent
-// in 1 MiB blocks as the archive reader lends them, with the writes thrown
-// away, once over each search path this processor can run. Each run's files
-// are counted against the generator's index, so a fast wrong scan cannot
+// in blocks of the size this system's archive reader lends, with the writes
+// thrown away, once over each search path this processor can run. Each run's
+// files are counted against the generator's index, so a fast wrong scan cannot
 // pass.
 //
 //   scan_bench NAME ARCHIVE INDEX [NAME ARCHIVE INDEX ...]
@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "carve/signature_search.h"
+#include "platform/archive_file.h"
 
 namespace {
 
-constexpr std::size_t block_size = 1 << 20;
 constexpr int runs = 7;
 
 // Lends the archive's bytes in place, block by block.
@@ -27,7 +27,7 @@ class memory_blocks final : public byte_source {
       : bytes_(bytes) {}
 
   std::ptrdiff_t next(const unsigned char*& data) override {
-    const std::size_t size = std::min(block_size, bytes_.size() - offset_);
+    const std::size_t size = std::min(block_size_, bytes_.size() - offset_);
     data = bytes_.data() + offset_;
     offset_ += size;
     return static_cast<std::ptrdiff_t>(size);
@@ -36,6 +36,7 @@ class memory_blocks final : public byte_source {
 
  private:
   const std::vector<unsigned char>& bytes_;
+  const std::size_t block_size_ = platform::archive_file::largest_lend();
   std::size_t offset_ = 0;
 };
 
@@ -146,9 +147,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf(
-      "%d-bit build; the scan takes %s. Median of %d runs, and the "
-      "slowest to the fastest:\n",
+      "%d-bit build, lent in blocks of %lu KiB; the scan takes %s. Median "
+      "of %d runs, and the slowest to the fastest:\n",
       static_cast<int>(sizeof(void*) * 8),
+      static_cast<unsigned long>(platform::archive_file::largest_lend() / 1024),
       std::string(name_of(chosen_search_path())).c_str(), runs);
   for (int arg = 1; arg < argc; arg += 3) {
     if (!bench_archive(argv[arg], argv[arg + 1], argv[arg + 2])) return 1;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The scan alone, in GB/s, over each search path, on three archives of
-# 256 MiB held in memory: the Linux build's, then the Windows build's under
-# Wine where both are there. The archives are made once, in the build tree.
+# The scan alone, in GB/s, over each search path, on archives of 256 MiB
+# held in memory: realistic, dense and tiny, and three made to be hard for a
+# scanner (near misses everywhere, "RIxF" over and over, nothing but 'R').
+# The Linux build's, then the Windows build's under Wine where both are
+# there. The archives are made once, in the build tree.
 #
 #   tools/scan_bench.sh BUILD [BUILD_WIN32]
 set -euo pipefail
@@ -11,7 +13,7 @@ data=$build/bench-data/scan
 mkdir -p "$data"
 
 args=()
-for kind in realistic dense tiny; do
+for kind in realistic dense tiny near-miss rixf all-r; do
   archive=$data/$kind.res
   if [ ! -f "$archive" ] || [ ! -f "$data/$kind.idx" ]; then
     option=()
@@ -23,7 +25,8 @@ for kind in realistic dense tiny; do
 done
 
 echo
-echo "The scan alone: 256 MiB in memory, lent in 1 MiB blocks, writes thrown away."
+echo "The scan alone: 256 MiB in memory, lent as each build's reader lends it,"
+echo "writes thrown away."
 echo "Linux build ($build/scan_bench):"
 "$build/scan_bench" "${args[@]}"
 

@@ -39,10 +39,12 @@ int main(int argc, char** argv) {
                    path.string().c_str());
       return 1;
     }
+    // Named before it runs: a difference aborts the replay.
+    std::printf("replaying %s (%zu bytes)\n", path.filename().string().c_str(),
+                bytes.size());
+    std::fflush(stdout);
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                            bytes.size());
-    std::printf("replayed %s (%zu bytes)\n", path.filename().string().c_str(),
-                bytes.size());
   }
   std::printf("%zu inputs agree with the model\n", inputs.size());
   return 0;

@@ -21,11 +21,23 @@
 
 namespace {
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "scanner and model differ: %s\n", what);
-    std::abort();
+// Where a carve differs from the model: the search path and the read
+// sizes it ran with, and what differs; then the fuzzer keeps the input.
+void check(bool ok, const char* what, search_path path,
+           const std::vector<std::size_t>& sizes, std::size_t fail_at) {
+  if (ok) return;
+  std::string reads;
+  for (const std::size_t size : sizes) {
+    reads += (reads.empty() ? "" : ", ") + std::to_string(size);
   }
+  std::fprintf(stderr,
+               "scanner and model differ: %s, on the %s path, reads of %s "
+               "bytes%s\n",
+               what, std::string(name_of(path)).c_str(), reads.c_str(),
+               fail_at == memory_archive::never
+                   ? ""
+                   : (", a read error at " + std::to_string(fail_at)).c_str());
+  std::abort();
 }
 
 }  // namespace
@@ -54,13 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     fake_output output;
     file_counter counter;
     const carve_status status = carve_archive_by(path, source, output, counter);
-    check(status == (fail ? carve_status::read_failed : carve_status::done),
-          "status");
+    const auto expect = [&](bool ok, const char* what) {
+      check(ok, what, path, sizes, fail_at);
+    };
+    expect(status == (fail ? carve_status::read_failed : carve_status::done),
+           "status");
     const auto expected = model_carve(source.delivered());
-    check(output.files.size() == expected.size(), "number of files");
+    expect(output.files.size() == expected.size(), "number of files");
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      check(output.files[i].name == expected[i].name, "file name");
-      check(output.files[i].bytes == expected[i].bytes, "file bytes");
+      expect(output.files[i].name == expected[i].name, "file name");
+      expect(output.files[i].bytes == expected[i].bytes, "file bytes");
     }
   }
   return 0;

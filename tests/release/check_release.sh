@@ -438,6 +438,17 @@ else
   failed "quorvandelish.exe imports nothing that Windows XP lacks"
   echo "$imports" | sed 's/^/  /'
 fi
+# The .exe runs on processors without SSE2: every instruction that uses an
+# SSE or AVX register stands in the search's own SSE2 and AVX2 functions,
+# which run only where the processor has them. Counted in the shipped
+# program, and in those functions of the object they were compiled into.
+wide='%[xy]?mm[0-9]|mxcsr'
+search_object="$work/dist/win32/CMakeFiles/carve.dir/carve/signature_search.cpp.obj"
+check "quorvandelish.exe uses SSE and AVX registers only in the search's SSE2 and AVX2 functions" \
+      "$(objdump -d --no-show-raw-insn "$search_object" |
+         awk -v wide="$wide" '/^[0-9a-f]+ </ { vector = ($2 ~ /sse2|avx2/) }
+                              vector && $0 ~ wide' | wc -l)" \
+      "$(objdump -d --no-show-raw-insn "$exe" | grep -cE "$wide")"
 exe_hex=$(hex_of_file "$exe")
 # Four numbers, the parts the version does not write 0.
 resource_version=$(awk -F. '{ printf "%d.%d.%d.%d", $1, $2, $3, $4 }' <<<"$version")
