@@ -1,4 +1,6 @@
-# A thin layer over CMake; see README.md.
+# A thin layer over CMake; see README.md. Every path is quoted where a
+# command takes it, so that a checkout may stand in a folder whose name has
+# a space or a letter outside ASCII.
 
 BUILD ?= build
 BUILD_WIN32 ?= build-win32
@@ -18,10 +20,15 @@ TEST_LEGS ?= tests win32 console release
 WANT_WIN32 := $(filter win32 console,$(TEST_LEGS))
 # Always named, so that its tests are always there: ctest reports them
 # skipped, with the reason, where the Windows build or Wine is missing.
-WIN32_EXE := $(abspath $(BUILD_WIN32))/quorvandelish.exe
+# BUILD, BUILD_WIN32 and DIST are taken as folders inside the checkout
+# unless they start with a /. Make's own abspath would split a path with a
+# space in two.
+in_checkout = $(if $(filter /%,$(1)),$(1),$(CURDIR)/$(1))
+WIN32_EXE := $(call in_checkout,$(BUILD_WIN32))/quorvandelish.exe
+DIST_DIR = $(call in_checkout,$(DIST))
 # Wine keeps its own prefix in the build tree; it needs neither .NET nor a
 # browser engine, so it is not asked to offer them.
-export WINEPREFIX ?= $(abspath $(BUILD_WIN32))/wine-prefix
+export WINEPREFIX ?= $(call in_checkout,$(BUILD_WIN32))/wine-prefix
 export WINEDLLOVERRIDES ?= mscoree,mshtml=
 export WINEDEBUG ?= -all
 
@@ -29,8 +36,8 @@ export WINEDEBUG ?= -all
 # say nothing a user needs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all demo test test-legs golden bench bench-scan win32 wine-ready test-sanitize fuzz dist install \
-        clean
+.PHONY: all configure demo test test-legs golden screenshot bench bench-scan \
+        win32 wine-ready test-sanitize fuzz dist install uninstall clean
 
 PREFIX ?= /usr/local
 DIST ?= build-dist
@@ -38,23 +45,27 @@ DIST ?= build-dist
 FUZZ_SECONDS ?= 60
 FUZZ_SEED ?= 1
 
-all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DQUORVANDELISH_WIN32_EXE=$(WIN32_EXE)
-	cmake --build $(BUILD) -j $(JOBS)
+configure:
+	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release \
+	  "-DQUORVANDELISH_WIN32_EXE=$(WIN32_EXE)"
 
-# Carves a small sample archive, made by our own generator, as a player would.
-demo: all
-	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
-	$(BUILD)/make_archive 512K 1 $(BUILD)/demo/sfx.res
-	cd $(BUILD)/demo && ../quorvandelish
+all: configure
+	cmake --build "$(BUILD)" -j $(JOBS)
+
+# Carves a small sample archive, made by our own generator, as a player
+# would. It builds only the program and the generator, not the tests.
+demo: configure
+	cmake --build "$(BUILD)" -j $(JOBS) --target quorvandelish make_archive
+	rm -rf "$(BUILD)/demo" && mkdir -p "$(BUILD)/demo"
+	"$(BUILD)/make_archive" 512K 1 "$(BUILD)/demo/sfx.res"
+	cd "$(BUILD)/demo" && ../quorvandelish
 	@echo "The sounds are in $(BUILD)/demo/SFX:"
-	@ls $(BUILD)/demo/SFX
+	@ls "$(BUILD)/demo/SFX"
 
 win32:
-	cmake -S . -B $(BUILD_WIN32) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-i686.cmake)
-	cmake --build $(BUILD_WIN32) -j $(JOBS)
+	cmake -S . -B "$(BUILD_WIN32)" -DCMAKE_BUILD_TYPE=Release \
+	  "-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake"
+	cmake --build "$(BUILD_WIN32)" -j $(JOBS)
 
 # Wine makes its prefix on its first start, which takes a while: once, here.
 # Its server then stays up between the cases instead of starting for each.
@@ -83,15 +94,24 @@ windows_first := $(if $(WANT_WIN32),$(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CR
 
 test-legs: $(windows_first) all
 ifneq ($(and $(filter win32,$(TEST_LEGS)),$(HAVE_WIN32)),)
-	ctest --test-dir $(BUILD_WIN32) --output-on-failure -L '^unit$$'
+	ctest --test-dir "$(BUILD_WIN32)" --output-on-failure -L '^unit$$'
 endif
-	ctest --test-dir $(BUILD) --output-on-failure $(CTEST_LABELS)
+	ctest --test-dir "$(BUILD)" --output-on-failure $(CTEST_LABELS)
 
 # After a change meant to alter what the tool prints: the end-to-end cases
 # write what the Linux build printed as their expected outputs.
 golden: all
-	QUORVANDELISH_UPDATE_GOLDEN=1 ctest --test-dir $(BUILD) \
+	QUORVANDELISH_UPDATE_GOLDEN=1 ctest --test-dir "$(BUILD)" \
 	  --output-on-failure -R '^e2e_native[.]'
+
+# After a change of what the console window shows: the console leg remakes
+# the README's screenshot, docs/double-click.png, and the window's text
+# it was taken of, docs/double-click.txt, where all its other checks pass.
+screenshot:
+	tools/needs.sh build win32 console
+	$(MAKE) --no-print-directory wine-ready all
+	QUORVANDELISH_UPDATE_SCREENSHOT=1 ctest --test-dir "$(BUILD)" \
+	  --output-on-failure -R '^console$$'
 
 # The tool and every test, built with AddressSanitizer and UBSan.
 test-sanitize:
@@ -117,35 +137,44 @@ fuzz:
 # CPack, in $(DIST), with the checksums of exactly those this run made
 # (those of the last run are removed first). Rebuilt from the same commit,
 # anywhere, they come out byte for byte the same.
+# A version without its CHANGELOG entry is refused before anything is
+# built or packed.
 dist:
-	cmake -DDIR=$(abspath $(DIST)) -DMODE=start -P cmake/checksums.cmake
+	cmake -DSOURCE_DIR="$(CURDIR)" -P cmake/changelog_entry.cmake
+	cmake -DDIR="$(DIST_DIR)" -DMODE=start -P cmake/checksums.cmake
 ifeq ($(HAVE_CROSS),yes)
-	cmake -S . -B $(DIST)/win32 -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-i686.cmake) \
-	  -DQUORVANDELISH_TESTS=OFF -DQUORVANDELISH_DIST_DIR=$(abspath $(DIST))
-	cmake --build $(DIST)/win32 -j $(JOBS) --target dist
+	cmake -S . -B "$(DIST)/win32" -DCMAKE_BUILD_TYPE=Release \
+	  "-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake" \
+	  -DQUORVANDELISH_TESTS=OFF "-DQUORVANDELISH_DIST_DIR=$(DIST_DIR)"
+	cmake --build "$(DIST)/win32" -j $(JOBS) --target dist
 else
 	@echo "Skipping the Windows release: i686-w64-mingw32-g++-win32 is not installed."
 endif
-	cmake -S . -B $(DIST)/linux -DCMAKE_BUILD_TYPE=Release \
-	  -DQUORVANDELISH_TESTS=OFF -DQUORVANDELISH_DIST_DIR=$(abspath $(DIST))
-	cmake --build $(DIST)/linux -j $(JOBS) --target dist
-	cmake -DDIR=$(abspath $(DIST)) -P cmake/checksums.cmake
+	cmake -S . -B "$(DIST)/linux" -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORVANDELISH_TESTS=OFF "-DQUORVANDELISH_DIST_DIR=$(DIST_DIR)"
+	cmake --build "$(DIST)/linux" -j $(JOBS) --target dist
+	cmake -DDIR="$(DIST_DIR)" -P cmake/checksums.cmake
 
 install: all
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install "$(BUILD)" --prefix "$(PREFIX)"
+
+# Removes what the last `make install` from this build put in place, as
+# its install manifest lists it, and the program's own doc folder.
+uninstall:
+	cmake -DMANIFEST="$(BUILD)/install_manifest.txt" -P cmake/uninstall.cmake
 
 # Whole runs against cp and foremost, then the scan alone in each build;
 # the Windows build's under Wine, where it is installed.
 bench:
 	tools/needs.sh build bench
 	$(MAKE) all $(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32))
-	$(BUILD)/bench $(abspath $(BUILD))/quorvandelish $(BUILD)/make_archive $(BUILD)/bench-data
-	tools/scan_bench.sh $(BUILD) $(BUILD_WIN32)
+	"$(BUILD)/bench" "$(call in_checkout,$(BUILD))/quorvandelish" "$(BUILD)/make_archive" \
+	  "$(BUILD)/bench-data"
+	tools/scan_bench.sh "$(BUILD)" "$(BUILD_WIN32)"
 
 bench-scan:
 	$(MAKE) all $(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32))
-	tools/scan_bench.sh $(BUILD) $(BUILD_WIN32)
+	tools/scan_bench.sh "$(BUILD)" "$(BUILD_WIN32)"
 
 clean:
-	rm -rf $(BUILD) $(BUILD_WIN32) $(DIST) build-sanitize build-fuzz
+	rm -rf "$(BUILD)" "$(BUILD_WIN32)" "$(DIST)" build-sanitize build-fuzz

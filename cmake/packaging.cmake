@@ -4,8 +4,10 @@
 
 # The release files carry this time instead of the build's (see there).
 include(cmake/source_date_epoch.cmake)
-source_date_epoch(${PROJECT_SOURCE_DIR} source_date_epoch)
+source_date_epoch(${PROJECT_SOURCE_DIR} ${release_version} source_date_epoch)
 set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/CHANGELOG)
 string(TIMESTAMP manual_date "%Y-%m-%d" UTC)
 if(MINGW)
   # The linker stamps the PE header with SOURCE_DATE_EPOCH instead of now.
@@ -178,6 +180,9 @@ if(TARGET manual)
   list(APPEND dist_depends manual)
 endif()
 add_custom_target(dist
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+          -DVERSION=${release_version}
+          -P ${PROJECT_SOURCE_DIR}/cmake/changelog_entry.cmake
   COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND}
           -DCONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
           -DPACKAGES=${PROJECT_BINARY_DIR}/packages

@@ -18,10 +18,13 @@ foreach(required CPACK CONFIG PACKAGES OUT EPOCH)
   endif()
 endforeach()
 
-# CPack stamps every member with SOURCE_DATE_EPOCH.
+# CPack stamps every member with SOURCE_DATE_EPOCH. Its archive library
+# reads the build's paths in the locale's encoding: under plain C it cannot
+# read one that holds a letter outside ASCII, under C.UTF-8 it can, and
+# sorts as C does.
 file(REMOVE_RECURSE "${PACKAGES}")
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${EPOCH} LC_ALL=C
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${EPOCH} LC_ALL=C.UTF-8
           sh -c "umask 022 && exec \"$0\" \"$@\"" ${CPACK} --config "${CONFIG}"
           -B "${PACKAGES}"
   RESULT_VARIABLE failed)

@@ -3,7 +3,8 @@
 #   unit     the unit tests (of either build)
 #   e2e      the end-to-end cases against the native build
 #   docs     the README and the developers' guide stay readable
-#   build    `make test` runs the groups asked for and no others
+#   build    the configure, the Makefile and tools/needs.sh: `make test`
+#            runs the groups asked for and no others
 #   wine     the end-to-end cases against the Windows build, under Wine
 #   console  what the Windows build's console window shows
 #   release  the release files, rebuilt and opened as a player would
@@ -98,6 +99,11 @@ add_test(NAME configure_checks
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/configure_checks.sh
                  ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/configure-checks)
 set_tests_properties(configure_checks PROPERTIES LABELS build TIMEOUT 600)
+
+add_test(NAME needs_line
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/needs_line.sh
+                 ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/needs-line)
+set_tests_properties(needs_line PROPERTIES LABELS build)
 
 add_test(NAME make_test_legs
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/test_legs.sh

@@ -51,13 +51,15 @@ foreign=false
 for package in "${missing[@]}"; do
   case $package in *:i386) foreign=true ;; esac
 done
-line="apt-get install --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
-  # One line to paste: Wine's 32-bit half needs the i386 architecture, and
-  # apt sees its packages only after the update that follows.
-  $foreign && line="dpkg --add-architecture i386 && apt-get update && $line"
-  echo "Missing Debian packages for $*. Install them, as root, with:"
-  echo "  $line"
+  # One line to paste, which runs whole as root: after sudo, only the first
+  # command of a chain would. The update comes first, since a machine whose
+  # package lists were never fetched finds nothing, and Wine's 32-bit half
+  # needs the i386 architecture before it.
+  line="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+  $foreign && line="dpkg --add-architecture i386 && $line"
+  echo "Missing Debian packages for $*. Install them with:"
+  echo "  sudo sh -c '$line'"
   exit 1
 fi
 echo "Installing the Debian packages for $*: ${missing[*]}"

@@ -1,28 +1,41 @@
 #!/usr/bin/env bash
-# What the configure does with the version and the texts, on a copy of the
-# tree. A version with a patch part is shown in full wherever it appears:
-# the banner, the manual page, the guides and the release names. A version
-# that Windows' version details cannot hold, a line of app/texts.h that the
-# build cannot read, and a document that asks for a text app/texts.h does
-# not hold each stop the configure, naming what is wrong.
+# What the configure and the Makefile do with the version and the texts, on
+# a copy of the tree in a folder whose name has a space and a letter
+# outside ASCII. A version with a patch part is shown in full wherever it
+# appears: the banner, the manual page, the guides and the release names.
+# A version that Windows' version details cannot hold, a line of
+# app/texts.h that the build cannot read, and a document that asks for a
+# text app/texts.h does not hold each stop the configure, naming what is
+# wrong; a version without a CHANGELOG entry stops `make dist`. `make demo`
+# there builds the program and the sample maker, not the tests, and carves.
 #
 #   tests/build/configure_checks.sh SOURCE_DIR WORK
 set -uo pipefail
-source_dir=$1 work=$2
-rm -rf "$work" && mkdir -p "$work/src"
+source_dir=$1
+work="$2/a folder named é"
+source "$(dirname "$0")/../lib.sh"
+rm -rf "$2" && mkdir -p "$work/src"
 git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
   tar -C "$source_dir" --null -T - -cf - | tar -C "$work/src" -xf -
 
-failures=0
-check() {
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1"
-    printf '  expected: %s\n  found:    %s\n' "$2" "$3"
-    failures=$((failures + 1))
-  fi
+# The nested make must not take the outer one's job server.
+quiet_make() {
+  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory "$@"
 }
+
+if quiet_make -C "$work/src" demo >"$work/demo.log" 2>&1; then
+  pass "make demo in \"a folder named é\""
+else
+  fail "make demo in \"a folder named é\"" "$(tail -n 5 "$work/demo.log")"
+fi
+check "make demo carves the sample archive" yes \
+      "$([ -f "$work/src/build/demo/SFX/sound001.wav" ] && echo yes)"
+check "make demo builds no test" "" \
+      "$(cd "$work/src/build" 2>/dev/null && ls -d unit_tests e2e_tests replay_corpus 2>/dev/null)"
+check "the build remembers the whole path of the Windows build" \
+      "QUORVANDELISH_WIN32_EXE:FILEPATH=$work/src/build-win32/quorvandelish.exe" \
+      "$(grep '^QUORVANDELISH_WIN32_EXE:' "$work/src/build/CMakeCache.txt")"
+
 set_version() {
   sed -i -E "s/^(project\(quorvandelish VERSION )[^ ]+/\1$1/" \
     "$work/src/CMakeLists.txt"
@@ -33,9 +46,9 @@ if ! cmake -S "$work/src" -B "$work/build" -DQUORVANDELISH_TESTS=OFF \
     >"$work/configure.log" 2>&1 ||
    ! cmake --build "$work/build" --target quorvandelish \
     >"$work/build.log" 2>&1; then
-  echo "FAILED: the tree at version 1.2.3 does not build:"
-  cat "$work/configure.log" "$work/build.log"
-  exit 1
+  fail "the tree at version 1.2.3 builds" \
+       "$(cat "$work/configure.log" "$work/build.log")"
+  finish configure_checks
 fi
 mkdir -p "$work/game"
 banner=$(cd "$work/game" && "$work/build/quorvandelish" | sed -n 4p)
@@ -49,6 +62,17 @@ check "the guide opens with it" "Quorvandelish 1.2.3" \
 check "the release files are named with it" \
       "quorvandelish-1.2.3-linux-$(uname -m) 1.2.3" \
       "$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$work/build/CPackConfig.cmake") $(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$work/build/CPackConfig.cmake")"
+
+# CHANGELOG has no entry for 1.2.3: make dist stops before it makes a file.
+if quiet_make -C "$work/src" dist "DIST=$work/dist" >"$work/dist.log" 2>&1; then
+  check "make dist of a version without a CHANGELOG entry stops" stopped made
+else
+  check "make dist of a version without a CHANGELOG entry stops, naming it" \
+        yes "$(tr -s ' \n' '  ' <"$work/dist.log" |
+               grep -qF "CHANGELOG has no entry for version 1.2.3" && echo yes)"
+fi
+check "nothing is built or packed for it" "" \
+      "$(find "$work/dist" ! -type d 2>/dev/null | head -n 3)"
 
 # refused WHAT NEEDLE: a fresh configure of the copy fails, saying NEEDLE.
 refused() {
@@ -66,18 +90,27 @@ set_version 1.2.70000
 refused "a version part over 65535" "The version 1.2.70000 has a part over"
 set_version 1.2.3
 
+# The done text's line, as app/texts.h has it, written two other ways.
 texts=$work/src/app/texts.h
+done_line=$(grep -E '^constexpr std::string_view done = ".*";$' "$texts")
+done_text=$(sed -E 's/^[^"]*"(.*)";$/\1/' <<<"$done_line")
 cp "$texts" "$work/texts.h"
-sed -i 's/^constexpr std::string_view done = "Done!";/constexpr std::string_view done{"Done!"};/' "$texts"
-refused "a text written another way" 'cannot read this text, which must stand as constexpr std::string_view NAME = "TEXT"; on one line: constexpr std::string_view done{"Done!"};'
-cp "$work/texts.h" "$texts"
-sed -i 's/^constexpr std::string_view done = /constexpr  std::string_view done = /' "$texts"
-refused "a text with two blanks" "on one line: constexpr std::string_view done"
+if [ -z "$done_line" ]; then
+  fail "app/texts.h holds the done text on a line of its own"
+else
+  braced="constexpr std::string_view done{\"$done_text\"};"
+  awk -v line="$done_line" -v braced="$braced" \
+    '$0 == line { print braced; next } { print }' "$work/texts.h" >"$texts"
+  refused "a text written another way" "cannot read this text, which must stand as constexpr std::string_view NAME = \"TEXT\"; on one line: $braced"
+  awk -v line="$done_line" \
+    '$0 == line { sub(/^constexpr /, "constexpr  ") } { print }' \
+    "$work/texts.h" >"$texts"
+  refused "a text with two blanks" "on one line: constexpr std::string_view done"
+fi
 cp "$work/texts.h" "$texts"
 sed -i 's/@text_done@/@text_finished@/' "$work/src/dist/README.txt.in"
 refused "a guide asking for a text that is not there" \
         "dist/README.txt.in asks for the text finished (@text_finished@), which app/texts.h does not hold"
 
-rm -rf "$work"
-[ "$failures" -eq 0 ] || exit 1
-echo "every configure check passed"
+rm -rf "$2"
+finish configure_checks

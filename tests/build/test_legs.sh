@@ -8,9 +8,7 @@
 #   test_legs.sh SOURCE_DIR BUILD_DIR
 set -u
 source_dir=$1 build_dir=$2
-passed=0 failed=0
-pass() { echo "ok: $1"; passed=$((passed + 1)); }
-fail() { echo "FAILED: $1"; failed=$((failed + 1)); }
+source "$(dirname "$0")/../lib.sh"
 
 # What ctest in BUILD_DIR would run with the options given.
 selected() {
@@ -18,13 +16,16 @@ selected() {
     sed -n 's/^ *Test *#[0-9]*: //p' | sort | tr '\n' ' '
 }
 
-# Each leg's groups of tests, by label.
-declare -A leg_labels=(
-  [tests]="unit e2e docs build"
-  [win32]="wine"
-  [console]="console"
-  [release]="release"
-)
+# Each leg's groups of tests, by label, as the Makefile gives them.
+declare -A leg_labels=()
+while read -r leg labels; do
+  leg_labels[$leg]=$labels
+done < <(sed -n 's/^leg_labels_\([a-z0-9_]*\) *:= *\(.*\)$/\1 \2/p' \
+           "$source_dir/Makefile")
+for leg in tests win32 console release; do
+  [ -n "${leg_labels[$leg]:-}" ] ||
+    fail "the Makefile gives the $leg leg no labels (leg_labels_$leg)"
+done
 
 check() {
   local legs=$1 windows=$2
@@ -34,7 +35,7 @@ check() {
     make -n --no-print-directory -C "$source_dir" test-legs \
     "TEST_LEGS=$legs" "BUILD=$build_dir" 2>&1)
   if [ "$windows" = no ]; then
-    local windows_step='(-B|--build|--test-dir) [^ ]*build-win32|wineboot'
+    local windows_step='(-B|--build|--test-dir) "[^"]*build-win32|wineboot'
     if grep -qE "$windows_step" <<<"$plan"; then
       fail "TEST_LEGS=\"$legs\": the Windows leg is built or run"
       grep -E "$windows_step" <<<"$plan" | head -5
@@ -43,7 +44,7 @@ check() {
     fi
   fi
   local line
-  line=$(grep -F "ctest --test-dir $build_dir " <<<"$plan" | tail -n1)
+  line=$(grep -F "ctest --test-dir \"$build_dir\" " <<<"$plan" | tail -n1)
   if [ -z "$line" ]; then
     fail "TEST_LEGS=\"$legs\": no ctest run of the native build"
     return
@@ -68,5 +69,4 @@ check "tests" no
 check "tests release" no
 check "release" no
 check "tests win32 console release" yes
-echo "test_legs: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish test_legs

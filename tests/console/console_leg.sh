@@ -8,7 +8,9 @@
 # several code pages, the tool alone in its own window as after a
 # double-click (with Enter typed into that window), and the tool run from a
 # Linux terminal. WORK receives the screens and a screenshot of the
-# double-click window. Exits 77 (skipped) where Wine, Xvfb, xdotool, tmux or
+# double-click window; with QUORVANDELISH_UPDATE_SCREENSHOT set, that
+# screenshot and its text become the README's (docs/double-click.png and
+# docs/double-click.txt) where every other check passes. Exits 77 (skipped) where Wine, Xvfb, xdotool, tmux or
 # ImageMagick is missing.
 set -u
 
@@ -55,9 +57,7 @@ fi
 export DISPLAY=:$(head -n1 "$work/display")
 timeout 300 wineboot --init >/dev/null 2>&1
 
-passed=0 failed=0
-pass() { echo "ok: $1"; passed=$((passed + 1)); }
-fail() { echo "FAILED: $1"; failed=$((failed + 1)); }
+source "$(dirname "$0")/../lib.sh"
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -157,7 +157,9 @@ for archive in with-archive missing; do
   window=$(xdotool search --onlyvisible --name 'console_probe' 2>/dev/null |
            head -n1)
   if [ -n "$window" ] && [ "$archive" = with-archive ]; then
+    # The picture, and the window's text as the probe read it then.
     import -window "$window" "$work/double-click.png" 2>/dev/null
+    cp "$screen" "$work/double-click.txt"
   fi
   if [ -n "$window" ]; then
     xdotool key --window "$window" Return 2>/dev/null
@@ -171,16 +173,55 @@ for archive in with-archive missing; do
   [ "$archive" = with-archive ] && check_carve "double-click" "$game"
 done
 
-# The README shows the window after a double-click: the fresh screenshot
-# must be that picture, pixel for pixel, so that it cannot go stale.
-shown=$(cd "$(dirname "$0")/../.." && pwd)/docs/double-click.png
-if [ ! -f "$work/double-click.png" ]; then
+# The README shows the window after a double-click: docs/double-click.png,
+# taken of the text kept beside it in docs/double-click.txt. The window
+# must show that text, line for line, and be the picture's size, so that
+# the picture cannot go stale; its pixels are the fonts of the machine that
+# took it, and are not compared. `make screenshot` remakes both.
+docs=$(cd "$(dirname "$0")/../.." && pwd)/docs
+remake="run 'make screenshot' to remake the picture and its text, then look at docs/double-click.png"
+size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
+if [ ! -f "$work/double-click.png" ] || [ ! -f "$work/double-click.txt" ]; then
   fail "double-click: no screenshot of the window was taken"
-elif differing=$(compare -metric AE "$work/double-click.png" "$shown" null: 2>&1) &&
-     [ "$differing" = 0 ]; then
-  pass "double-click: the window is the README's picture, pixel for pixel"
+elif [ -n "${QUORVANDELISH_UPDATE_SCREENSHOT:-}" ]; then
+  if [ "$failed" -eq 0 ]; then
+    cp "$work/double-click.png" "$docs/double-click.png"
+    cp "$work/double-click.txt" "$docs/double-click.txt"
+    pass "double-click: docs/double-click.png and docs/double-click.txt remade"
+  else
+    fail "double-click: the picture is not remade while other checks fail"
+  fi
+elif [ ! -f "$docs/double-click.txt" ]; then
+  fail "double-click: docs/double-click.txt, the text of the README's picture, is missing; $remake"
 else
-  fail "double-click: the window differs from docs/double-click.png ($differing pixels); look at $work/double-click.png and, where it is right, copy it to docs/double-click.png"
+  first_difference=$(awk '
+    NR == FNR { shown[FNR] = $0; shown_lines = FNR; next }
+    { window[FNR] = $0; window_lines = FNR }
+    END {
+      lines = shown_lines > window_lines ? shown_lines : window_lines
+      for (n = 1; n <= lines; ++n) {
+        if (n > shown_lines || n > window_lines || shown[n] != window[n]) {
+          seen = (n > window_lines) ? "(no line)" : window[n]
+          kept = (n > shown_lines) ? "(no line)" : shown[n]
+          printf "line %d: the window shows \"%s\", the picture \"%s\"",
+                 n, seen, kept
+          exit
+        }
+      }
+    }' "$docs/double-click.txt" "$work/double-click.txt") ||
+    first_difference="(the texts could not be compared)"
+  if [ -z "$first_difference" ]; then
+    pass "double-click: the window shows the text of the README's picture"
+  else
+    fail "double-click: the window differs from the README's picture, $first_difference; $remake"
+  fi
+  window_size=$(size_of "$work/double-click.png")
+  picture_size=$(size_of "$docs/double-click.png")
+  if [ -n "$window_size" ] && [ "$window_size" = "$picture_size" ]; then
+    pass "double-click: the window is the picture's size, $window_size"
+  else
+    fail "double-click: the window is ${window_size:-of no size}, the picture ${picture_size:-of no size}; $remake"
+  fi
 fi
 
 # From a Linux terminal in UTF-8: the frame in box characters, no prompt,
@@ -205,5 +246,4 @@ else
 fi
 check_carve "Linux terminal" "$game"
 
-echo "console: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish console

@@ -29,6 +29,20 @@ namespace {
 
 using names = std::vector<std::string>;
 
+// `text` as one word of a shell command, whatever it holds: the checkout
+// may stand in a folder whose name has a space or a quote.
+std::string shell_word(const std::string& text) {
+  std::string word = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
+}
+
 // What a run prints, kept byte for byte in tests/e2e/golden, one file per
 // outcome, with the newlines of the Linux build. QUORVANDELISH_UPDATE_GOLDEN=1
 // makes a run of the Linux build write what it saw there instead.
@@ -64,8 +78,9 @@ std::string diff_against(const char* name, const std::string& output) {
     lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
   }
   write_file(scratch / "console.txt", lf);
-  const std::string command = "diff -u --text '" + golden_path(name) + "' '" +
-                              scratch / "console.txt" + "' 2>&1";
+  const std::string command = "diff -u --text " +
+                              shell_word(golden_path(name)) + " " +
+                              shell_word(scratch / "console.txt") + " 2>&1";
   std::string diff;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -123,8 +138,8 @@ void make_old(const std::string& path) {
 }
 
 void make_sample(const std::string& path, const char* size, const char* seed) {
-  const std::string command =
-      setup.make_archive + " " + size + " " + seed + " '" + path + "'";
+  const std::string command = shell_word(setup.make_archive) + " " + size +
+                              " " + seed + " " + shell_word(path);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -135,9 +150,9 @@ std::string why_not_here() {
     return "no build to test: --tool=" + setup.tool;
   }
   if (!setup.launcher.empty() &&
-      std::system(
-          ("command -v '" + setup.launcher.front() + "' >/dev/null 2>&1")
-              .c_str()) != 0) {
+      std::system(("command -v " + shell_word(setup.launcher.front()) +
+                   " >/dev/null 2>&1")
+                      .c_str()) != 0) {
     return setup.launcher.front() + " is not installed";
   }
   return "";
@@ -783,20 +798,16 @@ TEST_F(run, archive_seen_through_another_mount_is_never_written) {
   }
   write_file(top / "real/sound001.wav", archive);
   const std::string mount =
-      "bindfs '" + top / "real" + "' '" + top / "view" + "'";
+      "bindfs " + shell_word(top / "real") + " " + shell_word(top / "view");
   if (std::system(mount.c_str()) != 0) {
     GTEST_SKIP() << "bindfs could not mount here: " << mount;
   }
   struct unmount_at_end {
     std::string view;
     ~unmount_at_end() {
-      (void)!std::system(("fusermount3 -u '" + view +
-                          "' 2>/dev/null || "
-                          "fusermount -u '" +
-                          view +
-                          "' 2>/dev/null || "
-                          "umount '" +
-                          view + "'")
+      (void)!std::system(("fusermount3 -u " + shell_word(view) +
+                          " 2>/dev/null || fusermount -u " + shell_word(view) +
+                          " 2>/dev/null || umount " + shell_word(view))
                              .c_str());
     }
   } unmount{top / "view"};
@@ -996,13 +1007,14 @@ TEST_F(run, read_only_sound_files_as_an_ordinary_user) {
 class tmpfs_mount {
  public:
   tmpfs_mount(const std::string& path, const char* size) : path_(path) {
-    mounted_ = geteuid() == 0 &&
-               std::system(("mount -t tmpfs -o size=" + std::string(size) +
-                            " quorvandelish-test '" + path + "' 2>/dev/null")
-                               .c_str()) == 0;
+    mounted_ =
+        geteuid() == 0 &&
+        std::system(("mount -t tmpfs -o size=" + std::string(size) +
+                     " quorvandelish-test " + shell_word(path) + " 2>/dev/null")
+                        .c_str()) == 0;
   }
   ~tmpfs_mount() {
-    if (mounted_) (void)!std::system(("umount '" + path_ + "'").c_str());
+    if (mounted_) (void)!std::system(("umount " + shell_word(path_)).c_str());
   }
   tmpfs_mount(const tmpfs_mount&) = delete;
   tmpfs_mount& operator=(const tmpfs_mount&) = delete;
@@ -1270,6 +1282,28 @@ std::string absolute(const std::string& path) {
 
 // Takes --tool=PATH, --make-archive=PATH, --golden=DIR, --interposer=PATH
 // and --launcher=WORD (repeatable).
+namespace {
+
+// LD_PRELOAD splits its list at blanks and colons, so a library whose path
+// holds one is named through a link in a folder of its own; removed at the
+// end of the run.
+std::string preload_name(const std::string& library) {
+  if (library.find_first_of(" :\t") == std::string::npos) return library;
+  static std::string folder;
+  char name[] = "/tmp/quorvandelish-preload-XXXXXX";
+  if (mkdtemp(name) == nullptr) return library;
+  folder = name;
+  const std::string link = folder + "/interposer.so";
+  if (symlink(library.c_str(), link.c_str()) != 0) return library;
+  std::atexit([] {
+    (void)unlink((folder + "/interposer.so").c_str());
+    (void)rmdir(folder.c_str());
+  });
+  return link;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i) {
@@ -1283,7 +1317,7 @@ int main(int argc, char** argv) {
     } else if (const char* maker = value("--make-archive=")) {
       setup.make_archive = absolute(maker);
     } else if (const char* library = value("--interposer=")) {
-      setup.interposer = absolute(library);
+      setup.interposer = preload_name(absolute(library));
     } else if (const char* folder = value("--golden=")) {
       setup.golden = absolute(folder);
     } else if (const char* word = value("--launcher=")) {

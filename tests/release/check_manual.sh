@@ -7,16 +7,14 @@
 #   tests/release/check_manual.sh PAGE
 set -uo pipefail
 page=$1
-failed=0
-pass() { echo "ok: $*"; }
-fail() { echo "FAILED: $*"; failed=1; }
+source "$(dirname "$0")/../lib.sh"
 
 for device in ascii latin1 utf8 ps; do
   warnings=$(groff -man -T"$device" -ww -z "$page" 2>&1)
   if [ -z "$warnings" ]; then
     pass "groff -T$device renders the page without a warning"
   else
-    fail "groff -T$device warns:"; echo "$warnings" | head -5
+    fail "groff -T$device warns:" "$(head -n 5 <<<"$warnings")"
   fi
 done
 
@@ -55,7 +53,7 @@ for width in 60 80 120; do
   if [ -z "$split" ]; then
     pass "at width $width no path, literal or program name is split"
   else
-    fail "at width $width these are split:"; echo "$split"
+    fail "at width $width these are split:" "$split"
   fi
 done
-exit $failed
+finish manual

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Makes the release twice with `make dist`, in two folders at two moments
-# (and, as root, a third time as an ordinary user with umask 077), and
-# compares every file byte for byte; then opens the first as a player or a
-# packager would and checks what is inside: the checksums, the members,
-# the guides' line ends, the manual page, the .deb's fields and files, the
-# Windows program's header, imports, version details and manifest, and a
-# carve with each program as it comes out of its file. Last, installs the
-# Linux program from the build into a fresh prefix and carves with it.
+# Makes the release three times with `make dist`, in two folders at two
+# moments and from an export of the tree without .git in a folder whose
+# name has a space and a letter outside ASCII (as root, by an ordinary user
+# with umask 077), and compares every file byte for byte; then opens the
+# first as a player or a packager would and checks what is inside: the
+# checksums, the members, the guides' line ends, the manual page, the
+# .deb's fields and files, the Windows program's header, imports, version
+# details and manifest, and a carve with each program as it comes out of
+# its file. Last, installs the Linux program from the build into a fresh
+# prefix, carves with it and uninstalls it.
 #
 #   tests/release/check_release.sh SOURCE_DIR BUILD_DIR WORK VERSION \
 #       LINUX_NAME [LAUNCHER]
@@ -36,31 +38,7 @@ if [ -n "$launcher" ] && [ -n "${WINEPREFIX:-}" ] && [ ! -d "$WINEPREFIX" ]; the
   timeout 300 wineboot --init >/dev/null 2>&1
 fi
 
-failures=0
-ok() { echo "ok: $1"; }
-failed() { echo "FAILED: $1"; failures=$((failures + 1)); }
-# check WHAT EXPECTED FOUND
-check() {
-  if [ "$2" = "$3" ]; then
-    ok "$1"
-  else
-    failed "$1"
-    printf '  expected: %s\n  found:    %s\n' "$2" "$3"
-  fi
-}
-# holds WHAT HAYSTACK NEEDLE, and lacks WHAT HAYSTACK NEEDLE
-holds() {
-  case $2 in
-    *"$3"*) ok "$1" ;;
-    *) failed "$1"; printf '  expected to find: %s\n' "$3" ;;
-  esac
-}
-lacks() {
-  case $2 in
-    *"$3"*) failed "$1"; printf '  found, and should not have: %s\n' "$3" ;;
-    *) ok "$1" ;;
-  esac
-}
+source "$here/../lib.sh"
 # The bytes of a file, or of a text, as hex pairs between blanks, so that a
 # search finds a needle only on a byte boundary.
 hex_of_file() { od -An -v -tx1 "$1" | tr -s ' \n' '  '; echo; }
@@ -73,8 +51,8 @@ holds_bytes() {
   local haystack=$2 needle
   read -r -a needle <<<"$3"
   case " $haystack " in
-    *" ${needle[*]} "*) ok "$1" ;;
-    *) failed "$1"; printf '  expected the bytes: %s\n' "$needle" ;;
+    *" ${needle[*]} "*) pass "$1" ;;
+    *) fail "$1" "expected the bytes: ${needle[*]}" ;;
   esac
 }
 
@@ -84,10 +62,20 @@ work=$(cd "$work" && pwd)
 # The time the release must carry, found as the build finds it.
 cat >"$work/epoch.cmake" <<EOF
 include("$source_dir/cmake/source_date_epoch.cmake")
-source_date_epoch("$source_dir" epoch)
+source_date_epoch("$source_dir" "$version" epoch)
 message("\${epoch}")
 EOF
 epoch=$(cmake -P "$work/epoch.cmake" 2>&1)
+# That is the date of the version's CHANGELOG entry, as Debian's tools read
+# it, where the builder sets no SOURCE_DATE_EPOCH: a checkout and an export
+# without .git carry the same.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  check "the release's time is the date of the CHANGELOG entry for $version" \
+        "$(dpkg-parsechangelog -l "$source_dir/CHANGELOG" -S Timestamp \
+             --offset 0 --count 1 2>&1) $version" \
+        "$epoch $(dpkg-parsechangelog -l "$source_dir/CHANGELOG" -S Version \
+                    --offset 0 --count 1 2>&1)"
+fi
 
 # The nested make must not take the outer one's job server.
 make_release() {
@@ -108,9 +96,9 @@ same_files() {
   check "$what made the same files" "$first" "$(release_files "$other")"
   for name in $first; do
     if cmp -s "$work/dist/$name" "$other/$name"; then
-      ok "$name is the same byte for byte $what"
+      pass "$name is the same byte for byte $what"
     else
-      failed "$name is the same byte for byte $what"
+      fail "$name is the same byte for byte $what"
       cmp "$work/dist/$name" "$other/$name" | sed 's/^/  /'
     fi
   done
@@ -124,33 +112,35 @@ sleep 2
 make_release "$work/again/elsewhere"
 same_files "$work/again/elsewhere" "when rebuilt"
 
-# A third build by an ordinary user with umask 077, from a copy of the tree
-# that it owns, in a folder of its own: neither who builds nor the umask
-# may reach the files. Only root can be another user.
+# A third build from an export of the tree, as `git archive` makes one:
+# the tracked and untracked files, without .git and the builds, in a folder
+# whose name has a space and a letter outside ASCII. Its time is the
+# CHANGELOG entry's, which the export carries too. As root it builds as an
+# ordinary user with umask 077, who owns the export: neither who builds nor
+# the umask may reach the files either.
+other=$(mktemp -d "${TMPDIR:-/tmp}/quorvandelish-release-XXXXXX")
+export_dir="$other/a folder named é"
+mkdir -p "$export_dir/src"
+git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
+  tar -C "$source_dir" --null -T - -cf - | tar -C "$export_dir/src" -xf -
+as_builder=()
+what="built from an export without .git, in \"a folder named é\""
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
-  other=$(mktemp -d "${TMPDIR:-/tmp}/quorvandelish-release-XXXXXX")
-  mkdir "$other/src"
-  # The tracked and untracked files of the tree and its history (for the
-  # last commit's time), not the builds in it.
-  git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
-    tar -C "$source_dir" --null -T - -cf - | tar -C "$other/src" -xf -
-  cp -a "$source_dir/.git" "$other/src/.git"
   chown -R nobody: "$other"
-  if setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-      env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "HOME=$other" \
-      sh -c 'umask 077 && exec make -C "$0/src" dist "DIST=$0/dist"' "$other" \
-      >"$work/other-user.log" 2>&1; then
-    ok "make dist as the user nobody with umask 077"
-  else
-    failed "make dist as the user nobody with umask 077 (see $work/other-user.log)"
-  fi
-  same_files "$other/dist" "built by nobody with umask 077"
-  check "the release files are readable by all (0644) under umask 077" "" \
-        "$(cd "$other/dist" && stat -c '%a %n' -- $first | grep -v '^644 ')"
-  rm -rf "$other"
-else
-  echo "skipped: a build as another user (the check does not run as root)"
+  as_builder=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+  what="$what, by the user nobody with umask 077"
 fi
+if "${as_builder[@]}" env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "HOME=$other" \
+    sh -c 'umask 077 && exec make -C "$0/src" dist "DIST=$0/dist"' "$export_dir" \
+    >"$work/export.log" 2>&1; then
+  pass "make dist $what"
+else
+  fail "make dist $what (see $work/export.log)"
+fi
+same_files "$export_dir/dist" "$what"
+check "the release files are readable by all (0644) under umask 077" "" \
+      "$(cd "$export_dir/dist" && stat -c '%a %n' -- $first | grep -v '^644 ')"
+rm -rf "$other"
 
 checked=$(cd "$work/dist" && sha256sum -c SHA256SUMS)
 check "sha256sum -c SHA256SUMS verifies" 0 $?
@@ -208,9 +198,9 @@ expect_no_paths() {
   local path
   for path in "$source_dir" "$work"; do
     if grep -qaF -- "$path" "$1"; then
-      failed "$1 names no build path: it names $path"
+      fail "$1 names no build path: it names $path"
     else
-      ok "$1 names no build path ($path)"
+      pass "$1 names no build path ($path)"
     fi
   done
 }
@@ -219,9 +209,9 @@ every_lf_after_cr() {
   local hex
   hex=$(hex_of_file "$2")
   if grep -qE '(^|[^d] |[^0]d )0a' <<<"$hex"; then
-    failed "$1: a line ends in a bare LF"
+    fail "$1: a line ends in a bare LF"
   else
-    ok "$1"
+    pass "$1"
   fi
 }
 
@@ -246,9 +236,9 @@ check "the tarball unpacks" 0 $?
 check "unpacking the tarball leaves a README.txt beside it alone" \
       "the user's own" "$(cat "$work/linux/README.txt")"
 if grep -q $'\r' "$work/linux/$folder/README.txt"; then
-  failed "the Linux guide has LF line ends only: it holds a CR"
+  fail "the Linux guide has LF line ends only: it holds a CR"
 else
-  ok "the Linux guide has LF line ends only"
+  pass "the Linux guide has LF line ends only"
 fi
 expect_guide "$work/linux/$folder/README.txt" "the tarball's guide" \
   "What is in this archive" "./quorvandelish" "man ./quorvandelish.1" \
@@ -317,9 +307,9 @@ done < <(sed -n 's/^constexpr std::string_view [a-z0-9_]* = "\(.* Terminating\.\
            "$source_dir/app/texts.h")
 # Every groff device, LANG=C, and the widths readers use.
 if manual=$(bash "$here/check_manual.sh" "$page" 2>&1); then
-  ok "the manual page renders on every device, with no literal split"
+  pass "the manual page renders on every device, with no literal split"
 else
-  failed "the manual page renders on every device, with no literal split"
+  fail "the manual page renders on every device, with no literal split"
 fi
 echo "$manual" | sed 's/^/  manual: /'
 
@@ -385,13 +375,26 @@ carve_sample "$work/deb/usr/bin/quorvandelish" "" lf deb
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 check "cmake --install into a fresh prefix" 0 $?
 if cmp -s "$work/prefix/share/doc/quorvandelish/README.txt" "$doc/README.txt"; then
-  ok "make install installs the .deb's guide"
+  pass "make install installs the .deb's guide"
 else
-  failed "make install installs the .deb's guide"
+  fail "make install installs the .deb's guide"
 fi
 check "the manual page is installed in share/man/man1" yes \
       "$([ -f "$work/prefix/share/man/man1/quorvandelish.1.gz" ] && echo yes)"
 carve_sample "$work/prefix/bin/quorvandelish" "" lf installed
+# make uninstall takes back what it put there, by the install manifest, and
+# the doc folder that is then empty; the folders shared with other
+# programs stay.
+if env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+    make -C "$source_dir" uninstall "BUILD=$build_dir" >"$work/uninstall.log" 2>&1; then
+  pass "make uninstall"
+else
+  fail "make uninstall (see $work/uninstall.log)"
+fi
+check "make uninstall leaves no file in the prefix" "" \
+      "$(find "$work/prefix" ! -type d | sed "s|^$work/prefix/||" | tr '\n' ' ')"
+check "make uninstall removes the doc folder" no \
+      "$([ -e "$work/prefix/share/doc/quorvandelish" ] && echo yes || echo no)"
 
 # The Windows archive.
 zip="$work/dist/$name-win32.zip"
@@ -433,9 +436,9 @@ pe=$(od -An -tu4 -j 60 -N 4 "$exe" | tr -d ' ')
 check "the PE header is stamped with the last commit's time, not the build's" \
       "$epoch" "$(od -An -tu4 -j $((pe + 8)) -N 4 "$exe" | tr -d ' ')"
 if imports=$(bash "$here/windows_imports.sh" "$exe" 2>&1); then
-  ok "quorvandelish.exe imports nothing that Windows XP lacks ($imports)"
+  pass "quorvandelish.exe imports nothing that Windows XP lacks ($imports)"
 else
-  failed "quorvandelish.exe imports nothing that Windows XP lacks"
+  fail "quorvandelish.exe imports nothing that Windows XP lacks"
   echo "$imports" | sed 's/^/  /'
 fi
 # The .exe runs on processors without SSE2: every instruction that uses an
@@ -473,9 +476,9 @@ printf 'stray\n' >"$work/dist/quorvandelish-0.9-win32.zip"
 if env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
     make -C "$source_dir" dist "DIST=$work/dist" HAVE_CROSS= \
     >"$work/no-windows.log" 2>&1; then
-  ok "make dist without the cross compiler"
+  pass "make dist without the cross compiler"
 else
-  failed "make dist without the cross compiler (see $work/no-windows.log)"
+  fail "make dist without the cross compiler (see $work/no-windows.log)"
 fi
 check "SHA256SUMS lists exactly the files made without the Windows build" \
       "$name-$linux_name.tar.gz quorvandelish_${version}_$architecture.deb" \
@@ -488,8 +491,4 @@ holds "a release without the zip says so at its end" \
       "$(tail -n 2 "$work/no-windows.log")" \
       "This release is not whole: it has no Windows zip"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures release checks failed"
-  exit 1
-fi
-echo "every release check passed"
+finish release
