@@ -28,6 +28,8 @@ constexpr std::string_view contact = "Mail: authors@quorvandelish.invalid";
 constexpr std::string_view games = "For games that keep sounds in SFX.RES";
 constexpr std::string_view warranty = "Provided as is, without any warranty";
 constexpr std::string_view instruction = "Run this tool from your game directory";
+// Who holds the rights, as Explorer's Properties show the Windows program.
+constexpr std::string_view copyright = "Copyright 2026 the Quorvandelish developers";
 // clang-format on
 
 }  // namespace texts

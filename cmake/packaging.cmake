@@ -24,9 +24,10 @@ include(GNUInstallDirs)
 # differ (how the program is started, what the package holds) taken from
 # dist/guide-VARIANT.cmake.
 function(make_guide variant out newline)
+  set(guide_outside "")
   include(${PROJECT_SOURCE_DIR}/dist/guide-${variant}.cmake)
   foreach(part guide_package guide_check guide_start guide_missing
-               guide_destination guide_windows)
+               guide_destination guide_windows guide_outside)
     check_text_names("${${part}}" "dist/guide-${variant}.cmake (${part})")
     string(CONFIGURE "${${part}}" ${part} @ONLY)
   endforeach()
@@ -57,17 +58,52 @@ function(make_guide variant out newline)
   endif()
 endfunction()
 
+# The copyright file as a player reads it, for the zip and the tarball:
+# the terms of dist/copyright, the one source, without the machine-readable
+# fields that Debian's tools read in the .deb's copy.
+function(make_copyright_prose out newline)
+  set(source ${PROJECT_SOURCE_DIR}/dist/copyright)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(STRINGS ${source} lines ENCODING UTF-8)
+  set(name "")
+  set(contact "")
+  set(terms "")
+  set(in_terms FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^Upstream-Name: (.*)$")
+      set(name "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^Upstream-Contact: (.*)$")
+      set(contact "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^License: ")
+      set(in_terms TRUE)
+    elseif(in_terms AND line STREQUAL " .")
+      string(APPEND terms "\n")
+    elseif(in_terms AND line MATCHES "^ (.*)$")
+      string(APPEND terms "${CMAKE_MATCH_1}\n")
+    else()
+      set(in_terms FALSE)
+    endif()
+  endforeach()
+  if(name STREQUAL "" OR contact STREQUAL "" OR terms STREQUAL "")
+    message(FATAL_ERROR "dist/copyright has no Upstream-Name, "
+                        "Upstream-Contact or License text to show players")
+  endif()
+  string(LENGTH "${name}" length)
+  string(REPEAT "=" ${length} rule)
+  set(text "${name}\n${rule}\n\n${terms}\nContact: ${contact}\n")
+  if(newline STREQUAL "CRLF")
+    string(REPLACE "\n" "\r\n" text "${text}")
+  endif()
+  file(WRITE ${out} "${text}")
+endfunction()
+
 if(WIN32)
   make_guide(windows ${generated}/README.txt CRLF)
   install(TARGETS quorvandelish RUNTIME DESTINATION . COMPONENT program)
   install(FILES ${generated}/README.txt DESTINATION . COMPONENT guide)
   # Windows' own editors want CRLF line ends, and Explorer an extension to
   # open it with one.
-  file(READ dist/copyright copyright)
-  string(REPLACE "\n" "\r\n" copyright "${copyright}")
-  file(WRITE ${generated}/COPYRIGHT.txt "${copyright}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${PROJECT_SOURCE_DIR}/dist/copyright)
+  make_copyright_prose(${generated}/COPYRIGHT.txt CRLF)
   install(FILES ${generated}/COPYRIGHT.txt DESTINATION . COMPONENT copyright)
   set(release_components copyright guide program)
   set(release_name quorvandelish-${release_version}-win32)
@@ -124,7 +160,8 @@ else()
   endif()
   install(TARGETS ${tarball_program} RUNTIME DESTINATION .
           COMPONENT tarball-program EXCLUDE_FROM_ALL)
-  install(FILES dist/copyright DESTINATION . RENAME COPYRIGHT
+  make_copyright_prose(${generated}/tarball/COPYRIGHT LF)
+  install(FILES ${generated}/tarball/COPYRIGHT DESTINATION .
           COMPONENT tarball-copyright EXCLUDE_FROM_ALL)
   install(FILES ${generated}/tarball/README.txt DESTINATION .
           COMPONENT tarball-guide EXCLUDE_FROM_ALL)

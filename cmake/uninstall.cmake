@@ -10,7 +10,7 @@ if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is not there, so "
                       "`make install` has not run from this build.")
 endif()
-file(STRINGS "${MANIFEST}" installed)
+file(STRINGS "${MANIFEST}" installed ENCODING UTF-8)
 set(failed "")
 foreach(file IN LISTS installed)
   if(IS_SYMLINK "${file}" OR EXISTS "${file}")

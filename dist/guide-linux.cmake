@@ -8,10 +8,15 @@ set(guide_missing [=[
 set(guide_destination [=[
       It also happens when the sound files left from an earlier run are
       read-only: make them writable (chmod u+w SFX/*.wav), then run it
-      again. (Run as root, it overwrites them.) A game installed for the
-      whole system (under /usr/games or /opt) is in a folder you may not
-      write: copy SFX.RES into a folder of your own, say ~/sounds, and run
-      the program there.]=])
+      again. (Run as root, it overwrites them.) After a run with sudo,
+      SFX and its sounds belong to root, and chmod answers "Operation not
+      permitted": give them back with
+          sudo chown -R "$USER": SFX
+      A game installed for the whole system (under /usr/games or /opt),
+      or on a disc or another read-only mount, is in a folder you may not
+      write: copy SFX.RES into a folder of your own, for example with
+          mkdir -p ~/sounds && cp /opt/game/SFX.RES ~/sounds/ && cd ~/sounds
+      and run the program there as above.]=])
 set(guide_stop [=[
 
 

@@ -39,6 +39,8 @@ set(guide_start [=[
    (the /d changes the drive too, which a plain cd does not), then type
        quorvandelish]=])
 set(guide_stop "")
+# Under Wine it can (see "Running it under Wine on Linux").
+set(guide_outside "\n(under Wine, see \"Running it under Wine on Linux\" below)")
 set(guide_missing [=[
       If SFX.RES is there, another program has it open for writing or
       holds it: the game while it runs, a copy that is not finished yet,
@@ -55,12 +57,25 @@ set(guide_windows [=[
 A game installed under "Program Files"
 --------------------------------------
 
-Windows lets no ordinary program write into "Program Files" (or
-"Program Files (x86)"), so a run there ends with the message
+Only a program run as an administrator may write into "Program Files"
+(or "Program Files (x86)"). On Windows Vista and later with User Account
+Control on, as it is unless it was turned off, quorvandelish.exe does not
+run as one, so a run there ends with the message
   @text_destination@
 Copy SFX.RES into a folder of your own outside "Program Files", say
 C:\Sounds, put quorvandelish.exe beside it and run it there. The sounds
-then appear in C:\Sounds\SFX.
+then appear in C:\Sounds\SFX. (On Windows XP under its usual
+administrator account, or with User Account Control turned off, the run
+writes into the game's folder there as anywhere else.)
+
+
+Running it under Wine on Linux
+------------------------------
+
+Wine shows a Linux symbolic link to Windows programs as the file it
+points to, so under Wine a link in SFX at a sound's name is written
+through, to wherever it leads: there the program does write outside the
+SFX folder. On Linux, use the Linux build, which never does.
 
 
 Windows warns about a downloaded program

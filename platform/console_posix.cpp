@@ -35,9 +35,13 @@ const char* locale_name() {
   return nullptr;
 }
 
+// "en_US.UTF-8", or a codeset alone, "UTF-8", as macOS terminals set
+// LC_CTYPE and ssh passes it on: the one name whose codeset has no dot
+// before it.
 bool name_says_utf8(const char* name) {
-  const char* codeset = name != nullptr ? std::strchr(name, '.') : nullptr;
-  return codeset != nullptr && names_utf8(codeset + 1);
+  if (name == nullptr) return false;
+  const char* dot = std::strchr(name, '.');
+  return names_utf8(dot != nullptr ? dot + 1 : name);
 }
 
 bool locale_expects_utf8() {

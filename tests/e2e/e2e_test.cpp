@@ -666,19 +666,28 @@ TEST_F(run, banner_frame_follows_the_terminal) {
   const struct {
     const char* what;
     bool terminal;
-    const char* locale;
+    std::vector<std::string> locale;
     bool utf8;
   } rows[] = {
-      {"UTF-8 terminal", true, "LC_ALL=C.UTF-8", true},
-      {"UTF-8 locale that is not installed", true, "LC_ALL=xx_YY.utf8", true},
-      {"terminal in another encoding", true, "LC_ALL=C", false},
-      {"UTF-8 locale, output to a file", false, "LC_ALL=C.UTF-8", false},
+      {"UTF-8 terminal", true, {"LC_ALL=C.UTF-8"}, true},
+      {"UTF-8 locale that is not installed", true, {"LC_ALL=xx_YY.utf8"}, true},
+      // As macOS terminals set it, and ssh passes it on: a codeset alone.
+      {"a bare codeset, LC_CTYPE=UTF-8",
+       true,
+       {"LC_ALL=", "LC_CTYPE=UTF-8", "LANG=C"},
+       true},
+      {"terminal in another encoding", true, {"LC_ALL=C"}, false},
+      {"a bare codeset of another encoding",
+       true,
+       {"LC_ALL=", "LC_CTYPE=ISO-8859-1", "LANG=C.UTF-8"},
+       false},
+      {"UTF-8 locale, output to a file", false, {"LC_ALL=C.UTF-8"}, false},
   };
   for (const auto& row : rows) {
     scratch_directory game;
     run_options options;
     options.terminal = row.terminal;
-    options.env = {row.locale};
+    options.env = row.locale;
     const run_result run = run_tool(game.path(), options);
     EXPECT_TRUE(printed(run, row.utf8 ? "missing-utf8-frame" : "missing"))
         << row.what;

@@ -217,6 +217,23 @@ every_lf_after_cr() {
 
 name="quorvandelish-$version"
 
+# The copyright file a player reads in the zip and the tarball: the terms
+# of dist/copyright, whole, as prose under the program's name, without the
+# machine-readable fields the .deb's copy keeps for Debian's tools.
+expect_copyright_prose() {
+  local text terms
+  text=$(tr -d '\r' <"$1")
+  terms=$(sed -n '/^License: /,/^[^ ]/{/^ /p}' "$source_dir/dist/copyright" |
+          sed 's/^ //; s/^\.$//')
+  check "$2 opens with the program's name, underlined" \
+        $'Quorvandelish\n=============' "$(head -n 2 <<<"$text")"
+  holds "$2 holds the terms of dist/copyright, whole" "$text" "$terms"
+  holds "$2 names whom to write to" "$text" \
+        "Contact: The Quorvandelish developers <authors@quorvandelish.invalid>"
+  lacks "$2 has no machine-readable fields" "$text" "Format: "
+  lacks "$2 has no Files: field" "$text" "Files: "
+}
+
 # The Linux archive: one folder named as the tarball is, holding the
 # program, its guide and the manual page. Unpacked beside a README.txt of
 # the user's, it leaves that file alone.
@@ -246,6 +263,7 @@ expect_guide "$work/linux/$folder/README.txt" "the tarball's guide" \
   "!Program Files"
 carve_sample "$work/linux/$folder/quorvandelish" "" lf linux
 expect_no_paths "$work/linux/$folder/quorvandelish"
+expect_copyright_prose "$work/linux/$folder/COPYRIGHT" "the tarball's COPYRIGHT"
 
 # The tarball's program is static-pie: no interpreter, no shared library,
 # and the hardening of the dynamic one (read from the program as the
@@ -415,6 +433,7 @@ rm -rf "$work/win32-unpacked" "$work/win32" && mkdir -p "$work/win32-unpacked"
 unzip -q "$zip" -d "$work/win32-unpacked" && mv "$work/win32-unpacked/$top" "$work/win32"
 check "the zip unpacks" 0 $?
 every_lf_after_cr "the zip's COPYRIGHT.txt has CRLF line ends" "$work/win32/COPYRIGHT.txt"
+expect_copyright_prose "$work/win32/COPYRIGHT.txt" "the zip's COPYRIGHT.txt"
 every_lf_after_cr "the Windows guide has CRLF line ends" "$work/win32/README.txt"
 expect_guide "$work/win32/README.txt" "the zip's guide" \
   "What is in this archive" "quorvandelish.exe" "Double-click" "cd /d" \
@@ -460,6 +479,19 @@ for text in VS_VERSION_INFO ProductName Quorvandelish FileVersion \
   holds_bytes "the version resource holds \"$text\" in UTF-16" "$exe_hex" \
               "$(utf16_hex_of "$text")"
 done
+# A field of the version details: its name, the padding to four bytes,
+# then its text, as Explorer's Properties show them.
+resource_field() {
+  local name value
+  name=$(utf16_hex_of "$1" | xargs) value=$(utf16_hex_of "$2" | xargs)
+  case " $exe_hex " in
+    *" $name 00 00 $value 00 00 "* | *" $name 00 00 00 00 $value 00 00 "*)
+      pass "Explorer shows $1: $2" ;;
+    *) fail "Explorer shows $1: $2" "the version details do not pair them" ;;
+  esac
+}
+resource_field LegalCopyright "$(sed -n 's/^constexpr std::string_view copyright = "\(.*\)";$/\1/p' "$source_dir/app/texts.h")"
+resource_field Comments "$(sed -n 's/^constexpr std::string_view warranty = "\(.*\)";$/\1/p' "$source_dir/app/texts.h")"
 holds_bytes "the manifest asks to run asInvoker" "$exe_hex" \
             "$(hex_of 'requestedExecutionLevel level="asInvoker"')"
 holds_bytes "the manifest names Windows 10 and 11" "$exe_hex" \
