@@ -29,6 +29,7 @@ constexpr int exit_failure = 1;
 }  // namespace
 
 int main() {
+  platform::outlive_the_console();
   print_banner();
   file_counter counter;
   platform::archive_file archive;

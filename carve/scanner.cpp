@@ -23,8 +23,8 @@ class matcher {
 
   // The index in [pos, end) of the first byte that follows a complete
   // signature, or end, with the state carried over to the next block.
-  std::size_t find_switch(const unsigned char* data, std::size_t pos,
-                          std::size_t end);
+  std::size_t next_file_start(const unsigned char* data, std::size_t pos,
+                              std::size_t end);
 
  private:
   void step(unsigned char byte) {
@@ -43,8 +43,8 @@ class matcher {
   int state_ = 0;
 };
 
-std::size_t matcher::find_switch(const unsigned char* data, std::size_t pos,
-                                 std::size_t end) {
+std::size_t matcher::next_file_start(const unsigned char* data, std::size_t pos,
+                                     std::size_t end) {
   for (;;) {
     // A match under way is followed byte by byte; it lasts at most 4 bytes.
     while (state_ != 0) {
@@ -75,11 +75,13 @@ std::size_t matcher::find_switch(const unsigned char* data, std::size_t pos,
   }
 }
 
-// The bytes lent are the archive's own only while it still holds them: a
-// mapped archive cut short under the carve lends zeros. Asked once they are
-// written, at the end of each lent block and before a file is closed, so
-// that what came from lost bytes is taken back before it is kept.
-[[nodiscard]] bool lent_bytes_held(byte_source& archive, file_sink& output) {
+// Keeps what was written since the last keep where the bytes the archive
+// lent are still intact, and takes it back where they are not; returns
+// whether they were. The bytes lent are the archive's own only while it
+// still holds them: a mapped archive cut short under the carve lends zeros.
+// Done once they are written, at the end of each lent block and before a
+// file is closed, so that what came from lost bytes is never kept.
+[[nodiscard]] bool keep_or_take_back(byte_source& archive, file_sink& output) {
   if (!archive.lent_bytes_intact()) {
     output.take_back();
     return false;
@@ -94,7 +96,7 @@ std::size_t matcher::find_switch(const unsigned char* data, std::size_t pos,
     byte_source& archive, file_sink& output, file_counter& counter) {
   const std::string name = counter.make_output_name();
   if (!counter.at_first()) {
-    if (!lent_bytes_held(archive, output)) return carve_status::read_failed;
+    if (!keep_or_take_back(archive, output)) return carve_status::read_failed;
     if (!output.close()) return carve_status::create_failed;
   }
   counter.advance_counter();
@@ -121,15 +123,14 @@ carve_status carve_archive_by(search_path path, byte_source& archive,
     if (got < 0) return carve_status::read_failed;
     if (got == 0) return carve_status::done;
     const auto end = static_cast<std::size_t>(got);
-    // Spans as long as the archive lends: fewer, larger writes measured
-    // faster than writing each piece right after scanning it.
+    // Spans as long as the archive lends: fewer, larger writes.
     const auto write_span = [&](std::size_t from, std::size_t to) {
       if (output_open && from < to) output.write(data + from, to - from);
     };
     std::size_t span_start = 0;
     std::size_t pos = 0;
     for (;;) {
-      const std::size_t at = signatures.find_switch(data, pos, end);
+      const std::size_t at = signatures.next_file_start(data, pos, end);
       if (at == end) break;
       write_span(span_start, at);
       if (const auto failed = start_next_file(archive, output, counter)) {
@@ -140,7 +141,7 @@ carve_status carve_archive_by(search_path path, byte_source& archive,
       pos = at + 1;
     }
     write_span(span_start, end);
-    if (output_open && !lent_bytes_held(archive, output)) {
+    if (output_open && !keep_or_take_back(archive, output)) {
       return carve_status::read_failed;
     }
   }

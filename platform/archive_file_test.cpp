@@ -20,6 +20,10 @@
 
 namespace {
 
+// The reader's own sizes, so that the edges below follow them.
+constexpr std::size_t window = platform::archive_file::window_size;
+constexpr std::size_t block = platform::archive_file::read_block_size;
+
 // Everything the archive lends until it ends or fails, and how it ended.
 struct lent {
   std::string bytes;
@@ -41,8 +45,8 @@ lent read_to_end(platform::archive_file& archive) {
 // one byte past it, several windows and a ragged end.
 TEST(archive_file, lends_every_byte_once_in_order) {
   for (const std::size_t size :
-       {std::size_t{0}, std::size_t{1}, std::size_t{4095}, mib, mib + 1,
-        3 * mib + 17}) {
+       {std::size_t{0}, std::size_t{1}, std::size_t{4095}, window, window + 1,
+        3 * window + 17}) {
     const std::string bytes = random_bytes(size, size);
     temporary_file file(bytes);
     platform::archive_file archive;
@@ -50,6 +54,38 @@ TEST(archive_file, lends_every_byte_once_in_order) {
     const lent got = read_to_end(archive);
     EXPECT_EQ(got.last, 0) << "size " << size;
     EXPECT_TRUE(got.bytes == bytes) << "size " << size;
+  }
+}
+
+// Block edges where the archive is read instead of mapped: a file with a
+// hole on Linux, whose blocks do not cover its size, and every file on
+// Windows. One byte short of a block, a block exactly, one byte past it,
+// several blocks and a ragged end; no lend is longer than a block.
+TEST(archive_file, reads_every_byte_once_across_block_edges) {
+  for (const std::size_t size : {block - 1, block, block + 1, 3 * block + 17}) {
+    std::string bytes = random_bytes(size, size + 1);
+    temporary_file file(bytes);
+#if !defined(_WIN32)
+    const std::size_t hole = 2 * block;
+    ASSERT_EQ(truncate(file.path(), static_cast<off_t>(size + hole)), 0);
+    bytes.append(hole, '\0');
+#endif
+    platform::archive_file archive;
+    ASSERT_TRUE(archive.open(file.path()));
+    std::string got;
+    std::size_t lends = 0;
+    for (;;) {
+      const unsigned char* data = nullptr;
+      const std::ptrdiff_t part = archive.next(data);
+      ASSERT_GE(part, 0) << "size " << size;
+      if (part == 0) break;
+      ASSERT_LE(static_cast<std::size_t>(part), block) << "size " << size;
+      got.append(reinterpret_cast<const char*>(data),
+                 static_cast<std::size_t>(part));
+      ++lends;
+    }
+    EXPECT_TRUE(got == bytes) << "size " << size;
+    EXPECT_EQ(lends, (bytes.size() + block - 1) / block) << "size " << size;
   }
 }
 
@@ -66,7 +102,7 @@ TEST(archive_file, refuses_what_is_not_a_regular_file) {
 // archive's end: bytes it lent may have been lost, and a file that grows or
 // is written to is not whole yet (a copy still in progress, say).
 TEST(archive_file, any_change_between_windows_is_a_read_error) {
-  const std::string bytes = random_bytes(3 * mib, 3);
+  const std::string bytes = random_bytes(3 * window, 3);
   const struct {
     const char* what;
     std::ptrdiff_t new_size;  // -1: the same size, its first byte rewritten
@@ -75,16 +111,16 @@ TEST(archive_file, any_change_between_windows_is_a_read_error) {
     // moved it yet: the size alone must tell.
     bool time_kept;
   } rows[] = {
-      {"not changed: the control", 3 * mib, 0, false},
-      {"cut inside the second window", mib + mib / 2, -1, false},
-      {"cut to the first window's end", mib, -1, false},
-      {"cut before the first window's end", mib / 2, -1, false},
-      {"cut inside a page of the first window", mib / 2 + 1000, -1, false},
+      {"not changed: the control", 3 * window, 0, false},
+      {"cut inside the second window", window + window / 2, -1, false},
+      {"cut to the first window's end", window, -1, false},
+      {"cut before the first window's end", window / 2, -1, false},
+      {"cut inside a page of the first window", window / 2 + 1000, -1, false},
       {"cut to nothing", 0, -1, false},
-      {"grown by a few bytes", 3 * mib + 5, -1, false},
+      {"grown by a few bytes", 3 * window + 5, -1, false},
       {"written to in place, its size the same", -1, -1, false},
-      {"cut ahead of the carve, its time kept", 2 * mib + 4096, -1, true},
-      {"cut below the carve, its time kept", mib / 2, -1, true},
+      {"cut ahead of the carve, its time kept", 2 * window + 4096, -1, true},
+      {"cut below the carve, its time kept", window / 2, -1, true},
   };
   for (const auto& row : rows) {
     temporary_file file(bytes);
@@ -93,7 +129,8 @@ TEST(archive_file, any_change_between_windows_is_a_read_error) {
     platform::archive_file archive;
     ASSERT_TRUE(archive.open(file.path()));
     const unsigned char* data = nullptr;
-    ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(mib)) << row.what;
+    ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(window))
+        << row.what;
     if (row.new_size < 0) {
       std::fstream(file.path(), std::ios::binary | std::ios::in | std::ios::out)
           .write("x", 1);
@@ -110,9 +147,10 @@ TEST(archive_file, any_change_between_windows_is_a_read_error) {
     }
     const lent rest = read_to_end(archive);
     EXPECT_EQ(rest.last, row.last) << row.what;
-    EXPECT_EQ(mib + rest.bytes.size(), row.last == 0 ? bytes.size() : mib)
+    EXPECT_EQ(window + rest.bytes.size(), row.last == 0 ? bytes.size() : window)
         << row.what;
-    EXPECT_TRUE(rest.bytes == bytes.substr(mib, rest.bytes.size())) << row.what;
+    EXPECT_TRUE(rest.bytes == bytes.substr(window, rest.bytes.size()))
+        << row.what;
     EXPECT_EQ(archive.next(data), row.last) << row.what << ": afterwards";
   }
 }
@@ -122,16 +160,16 @@ TEST(archive_file, any_change_between_windows_is_a_read_error) {
 // error, so that the run fails rather than finishing on bytes that were not
 // the file's.
 TEST(archive_file, cut_under_a_window_is_a_read_error_not_a_signal) {
-  temporary_file file(random_bytes(3 * mib, 4));
+  temporary_file file(random_bytes(3 * window, 4));
   platform::archive_file archive;
   ASSERT_TRUE(archive.open(file.path()));
   const unsigned char* data = nullptr;
-  ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(mib));
-  ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(mib));
-  ASSERT_EQ(truncate(file.path(), static_cast<off_t>(mib + 4096)), 0);
+  ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(window));
+  ASSERT_EQ(archive.next(data), static_cast<std::ptrdiff_t>(window));
+  ASSERT_EQ(truncate(file.path(), static_cast<off_t>(window + 4096)), 0);
   unsigned long zeros = 0;
-  for (std::size_t i = 8192; i < mib; ++i) zeros += data[i] == 0;
-  EXPECT_EQ(zeros, mib - 8192);
+  for (std::size_t i = 8192; i < window; ++i) zeros += data[i] == 0;
+  EXPECT_EQ(zeros, window - 8192);
   EXPECT_EQ(archive.next(data), -1);
   EXPECT_EQ(archive.next(data), -1) << "a failed archive must stay failed";
 }
@@ -193,7 +231,7 @@ class cut_after_first_window final : public byte_source {
 // grown back to its old size. Either way the sound keeps only the
 // archive's own bytes, and the carve ends on a read failure.
 TEST(carve_archive, keeps_only_what_a_cut_archive_still_held) {
-  std::string bytes = random_bytes(2 * mib, 5);
+  std::string bytes = random_bytes(2 * window, 5);
   bytes.replace(0, 4, "RIFF");
   // A signature every 4000 bytes in the first 10,000: small sounds,
   // gathered in the buffer before they are written.
@@ -208,14 +246,14 @@ TEST(carve_archive, keeps_only_what_a_cut_archive_still_held) {
     bool grown_back;       // to its old size, before the write
   } rows[] = {
       {"not cut: the control", bytes, std::string::npos, false},
-      {"cut to a page edge, a span written straight through", bytes, mib / 2,
+      {"cut to a page edge, a span written straight through", bytes, window / 2,
        false},
       {"cut inside a page, a span written straight through", bytes,
-       mib / 2 + 1000, false},
+       window / 2 + 1000, false},
       {"cut to nothing, a span written straight through", bytes, 0, false},
       {"cut inside a page, small sounds gathered first", small, 5000, false},
       {"cut inside a page and grown back, a span written straight through",
-       bytes, mib - 1000, true},
+       bytes, window - 1000, true},
   };
   for (const auto& row : rows) {
     temporary_file file(row.archive);

@@ -114,6 +114,13 @@ std::size_t region_length = 0;
 // (cut short) or that cannot be read either is left zero, and the window
 // is reported lost. A bus error anywhere else is not ours: the default
 // action is put back and the fault repeats.
+//
+// Why this may run in a signal handler: the C library's mmap and pread are
+// thin wrappers of their system calls that take no lock and touch none of
+// its state, so they cannot deadlock on, or tear, anything the scan it
+// interrupts was doing; the handler reads only lock-free atomics and
+// page_size (set before it is installed), allocates nothing, and gives
+// errno back as it found it.
 void on_bus_error(int, siginfo_t* info, void*) {
   const int saved_errno = errno;
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);

@@ -27,6 +27,8 @@ std::string& pending_console_text() {
 
 }  // namespace
 
+void outlive_the_console() { native::ignore_lost_console(); }
+
 console_form choose_console_form(const output_facts& facts) {
   if (facts.windows_console) return console_form::unicode;
   if (facts.terminal && facts.terminal_utf8) return console_form::utf8_frame;

@@ -8,6 +8,13 @@
 // takes.
 namespace platform {
 
+// Lets the run outlive its console: where the reader goes away (output
+// piped into `head`) or the terminal closes, writes to the console fail and
+// are ignored, instead of ending the process with a sound cut short.
+// Ctrl-C still stops it: that is asked for. Sets the process's signal
+// dispositions, so main calls it once, before it writes anything.
+void outlive_the_console();
+
 // Writes text to standard output through a buffer, in the form its reader
 // takes. Failures are ignored: the console is where failures would be
 // reported.

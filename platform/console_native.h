@@ -10,6 +10,10 @@
 
 namespace platform::native {
 
+// Ignores what would end the process when its console goes away: a broken
+// pipe and a hang-up on POSIX. Nothing on Windows, where closing the
+// console window stops the run as Ctrl-C does.
+void ignore_lost_console();
 // What standard output is; asked once, before the first write to it.
 [[nodiscard]] output_facts read_output_facts();
 // Writes text to the Windows console that is standard output, through its

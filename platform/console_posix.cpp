@@ -67,14 +67,16 @@ bool locale_expects_utf8() {
 
 namespace native {
 
-output_facts read_output_facts() {
+void ignore_lost_console() {
   // A reader that went away (`| head`, a closed terminal) makes the
   // console's writes fail, and those are ignored, instead of killing the
   // process before or during the carve. Closing the terminal also hangs it
-  // up, which would end the carve with a sound cut short. Ctrl-C still
-  // stops it: that is asked for.
+  // up, which would end the carve with a sound cut short.
   (void)signal(SIGPIPE, SIG_IGN);
   (void)signal(SIGHUP, SIG_IGN);
+}
+
+output_facts read_output_facts() {
   output_facts facts;
   facts.terminal = isatty(STDOUT_FILENO) == 1;
   facts.terminal_utf8 = facts.terminal && locale_expects_utf8();

@@ -8,6 +8,8 @@
 
 namespace platform::native {
 
+void ignore_lost_console() {}
+
 output_facts read_output_facts() {
   output_facts facts;
   DWORD mode = 0;

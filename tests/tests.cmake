@@ -88,12 +88,32 @@ add_test(NAME docs
                  ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md)
 set_tests_properties(docs PROPERTIES LABELS docs)
 # The messages the README explains are the program's own.
+# The guides the build made here are checked beside their source.
+set(built_guides --guide ${generated}/README.txt)
+if(EXISTS ${generated}/tarball/README.txt)
+  list(APPEND built_guides --guide ${generated}/tarball/README.txt)
+endif()
 add_test(NAME docs_messages
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_messages.sh
                  ${PROJECT_SOURCE_DIR}/app/texts.h
                  ${PROJECT_SOURCE_DIR}/README.md
-                 ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md)
+                 ${PROJECT_SOURCE_DIR}/dist/quorvandelish.1.in
+                 ${PROJECT_SOURCE_DIR}/dist/README.txt.in
+                 ${built_guides}
+                 ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md
+                 ${PROJECT_SOURCE_DIR}/dist/guide-linux.cmake
+                 ${PROJECT_SOURCE_DIR}/dist/guide-windows.cmake
+                 ${PROJECT_SOURCE_DIR}/dist/guide-tarball.cmake
+                 ${PROJECT_SOURCE_DIR}/dist/guide-installed.cmake)
 set_tests_properties(docs_messages PROPERTIES LABELS docs)
+
+# The documents name the release at the version the build makes.
+add_test(NAME docs_version
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_version.sh
+                 ${PROJECT_SOURCE_DIR}/CMakeLists.txt
+                 ${PROJECT_SOURCE_DIR}/README.md
+                 ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md)
+set_tests_properties(docs_version PROPERTIES LABELS docs)
 
 add_test(NAME configure_checks
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/configure_checks.sh

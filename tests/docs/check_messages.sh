@@ -1,60 +1,98 @@
 #!/usr/bin/env bash
-# The texts a document quotes are the program's own, word for word, and the
-# README shows every text of app/texts.h but the blank ones: each
-# "... Terminating..." line, in backticks in its table of messages, and the
-# progress line a document names must stand in app/texts.h. A new text that
-# no document quotes fails here.
+# The documents and the program say the same. Every text is taken from
+# app/texts.h, never copied here:
+#   - the README shows every text of app/texts.h but the blank ones, so a
+#     new text that no document quotes fails, and explains each message
+#     (each text that ends in "Terminating...") in its table;
+#   - the documents that list what the program prints list every message:
+#     the README's table, the manual page, and the players' guides, all
+#     made from dist/README.txt.in (the source with @text_NAME@, and each
+#     guide the build made of it);
+#   - every quote in a document that looks like one of the program's lines
+#     (it starts as one does, or ends in "Terminating...") is one of them,
+#     word for word.
 #
-#   tests/docs/check_messages.sh app/texts.h README.md [DOCUMENT...]
+#   tests/docs/check_messages.sh app/texts.h README.md MANUAL.1.in \
+#       GUIDE.txt.in [--guide GUIDE.txt ...] [DOCUMENT ...]
 set -uo pipefail
-texts=$1
-shift
-readme=$1
+texts=$1 readme=$2 manual=$3 guide_source=$4
+shift 4
+guides=()
+while [ "${1:-}" = --guide ]; do
+  guides+=("$2")
+  shift 2
+done
+documents=("$readme" "$manual" "$guide_source" "${guides[@]}" "$@")
+source "$(dirname "$0")/../lib.sh"
+
 pattern='^constexpr std::string_view \([a-z][a-z0-9_]*\) = "\(.*\)";$'
 mapfile -t names < <(sed -n "s/$pattern/\\1/p" "$texts")
 if [ "${#names[@]}" -eq 0 ]; then
-  echo "$texts: no text could be read"
-  exit 1
+  fail "$texts: no text could be read"
+  finish check_messages
 fi
 text() { sed -n "s/^constexpr std::string_view $1 = \"\(.*\)\";\$/\1/p" "$texts"; }
-messages=()
+# A document's words with its lines joined, so that a text may wrap.
+joined() { tr '\n' ' ' <"$1" | sed -E 's/ +/ /g'; }
+
+message_names=() lines=()
 for name in "${names[@]}"; do
   value=$(text "$name")
-  case $value in *" Terminating...") messages+=("$value") ;; esac
+  case $value in *" Terminating...") message_names+=("$name") ;; esac
 done
-progress="$(text progress)$(text done)"
-status=0
+# The lines the program prints: each text, and the progress line whole.
+for name in "${names[@]}"; do lines+=("$(text "$name")"); done
+lines+=("$(text progress)$(text done)")
 
-# The README's words with its lines joined, so that a text may wrap.
-readme_text=$(tr '\n' ' ' <"$readme" | sed -E 's/ +/ /g')
+readme_text=$(joined "$readme")
 for name in "${names[@]}"; do
   value=$(text "$name")
   [ -z "${value// /}" ] && continue
-  case $readme_text in
-    *"$value"*) ;;
-    *) echo "$readme: does not show the text $name, \"$value\""; status=1 ;;
-  esac
-done
-for message in "${messages[@]}"; do
-  grep -qF "\`$message\`" "$readme" ||
-    { echo "$readme: does not explain \"$message\" in its table"; status=1; }
+  holds "$readme shows the text $name" "$readme_text" "$value"
 done
 
-for file in "$@"; do
-  # Every quoted message, however it wraps: the text runs up to the
-  # first "Terminating..." after a capital.
-  while IFS= read -r quoted; do
-    known=false
-    for message in "${messages[@]}"; do
-      [ "$quoted" = "$message" ] && known=true
-    done
-    $known || { echo "$file: quotes \"$quoted\", which the program never prints"; status=1; }
-  done < <(tr '\n' ' ' <"$file" | grep -oE '[A-Z][A-Za-z. ]{0,60} Terminating\.\.\.' |
-           sed -E 's/ +/ /g')
-  while IFS= read -r quoted; do
-    [ "$quoted" = "$progress" ] ||
-      { echo "$file: quotes \"$quoted\", not \"$progress\""; status=1; }
-  done < <(grep -oE 'Extracting[^`"]*Done!' "$file")
+for name in "${message_names[@]}"; do
+  value=$(text "$name")
+  holds "$readme explains \"$value\" in its table" "$(cat "$readme")" "| \`$value\` |"
+  holds "the manual page lists the message $name" "$(cat "$manual")" "@text_$name@"
+  holds "the guides' source lists the message $name" "$(cat "$guide_source")" \
+        "@text_$name@"
+  for guide in "${guides[@]}"; do
+    holds "$guide lists \"$value\"" "$(joined "$guide")" "$value"
+  done
 done
-[ "$status" -eq 0 ] && echo "every text is shown, and every message quoted is the program's own"
-exit "$status"
+
+# How a line of the program's starts: its first two words.
+starts=()
+for line in "${lines[@]}"; do
+  read -r -a words <<<"$line"
+  [ "${#words[@]}" -ge 2 ] && starts+=("${words[0]} ${words[1]}")
+done
+is_program_line() {
+  local line
+  for line in "${lines[@]}"; do [ "$1" = "$line" ] && return 0; done
+  return 1
+}
+looks_like_program_line() {
+  local start
+  case $1 in *"Terminating...") return 0 ;; esac
+  for start in "${starts[@]}"; do
+    case $1 in "$start"*) return 0 ;; esac
+  done
+  return 1
+}
+for file in "${documents[@]}"; do
+  quotes=0
+  # What stands between backticks or double quotes, however it wraps; and
+  # in the manual page, the argument of a .B request.
+  while IFS= read -r quoted; do
+    quoted=$(sed -E 's/^ +//; s/ +$//; s/\\-/-/g' <<<"$quoted")
+    looks_like_program_line "$quoted" || continue
+    quotes=$((quotes + 1))
+    is_program_line "$quoted" ||
+      fail "$file quotes \"$quoted\", which the program never prints"
+  done < <(joined "$file" | grep -oE '`[^`]*`|"[^"]*"' | sed -E 's/^[`"]//; s/[`"]$//'
+           sed -n 's/^\.B \([^"].*\)$/\1/p' "$file")
+  pass "$file: the $quotes quotes of the program's lines are its own"
+done
+finish check_messages
