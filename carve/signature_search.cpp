@@ -40,8 +40,8 @@ word load_word(const unsigned char* at) {
   return value;
 }
 
-// The high bit of each lane that may be zero: never misses one, and on a
-// little-endian machine the lowest bit set is always a zero lane.
+// The high bit of each lane that may be zero: set for every zero lane, and
+// for none where no lane is zero.
 word zero_lanes(word lanes) { return (lanes - ones) & ~lanes & highs; }
 
 // Where a word's positions are 'R' and 'F' three bytes apart: zero lanes.
@@ -55,18 +55,6 @@ word whole_at(const unsigned char* at, word ends) {
          (load_word(at + 2) ^ (ones * 'F'));
 }
 
-// The first zero lane of a word that has one.
-std::size_t first_zero_lane(const unsigned char* at, word lanes) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  (void)at;  // the lowest zero lane is the first position
-  return static_cast<std::size_t>(
-      __builtin_ctzll(static_cast<unsigned long long>(zero_lanes(lanes))) / 8);
-#else
-  (void)lanes;
-  return find_by_bytes(at, 0, sizeof(word) + 3);
-#endif
-}
-
 // 32 positions a round, with one branch, as the vector paths take theirs:
 // on near misses the filter passes nearly every round, and a branch per
 // word would be mispredicted half of the time.
@@ -75,11 +63,6 @@ std::size_t find_in_words(const unsigned char* data, std::size_t pos,
   constexpr std::size_t width = sizeof(word);
   constexpr std::size_t count = 32 / width;
   constexpr std::size_t stride = count * width;
-  // Each word is loaded again where it is needed rather than kept: the
-  // 32-bit build has too few registers to hold a round.
-  const auto whole = [&](const unsigned char* at) {
-    return whole_at(at, ends_at(at));
-  };
   while (pos + stride + 3 <= end) {
     const unsigned char* at = data + pos;
     word candidates = 0;
@@ -87,18 +70,16 @@ std::size_t find_in_words(const unsigned char* data, std::size_t pos,
       candidates |= zero_lanes(ends_at(at + k * width));
     }
     if (candidates != 0) {
+      // Each word is loaded again rather than kept: the 32-bit build has
+      // too few registers to hold a round.
       word found = 0;
       for (std::size_t k = 0; k < count; ++k) {
-        found |= zero_lanes(whole(at + k * width));
+        const unsigned char* word_at = at + k * width;
+        found |= zero_lanes(whole_at(word_at, ends_at(word_at)));
       }
-      if (found != 0) {
-        for (std::size_t k = 0;; ++k) {
-          const word lanes = whole(at + k * width);
-          if (zero_lanes(lanes) != 0) {
-            return pos + k * width + first_zero_lane(at + k * width, lanes);
-          }
-        }
-      }
+      // Only the round that holds a signature is looked at byte by byte,
+      // which finds the first whatever the byte order.
+      if (found != 0) return find_by_bytes(data, pos, pos + stride + 3);
     }
     pos += stride;
   }

@@ -93,7 +93,7 @@ std::string upper_case(const char* name) {
 
 // Where the archive cannot be mapped it is read into this block. Its fixed
 // size lets the fortified read check every call against it.
-unsigned char block[native::read_block_size];
+unsigned char block[archive_file::read_block_size];
 
 // The mapped window, for the bus-error handler: a page that the file
 // system cannot bring in raises SIGBUS on its first touch.

@@ -32,10 +32,9 @@ void unmap_window();
 // Whether map_window ever maps: the Windows build reads every block, which
 // keeps the 32-bit process far from the edge of its address space.
 extern const bool maps_windows;
-// Where the archive is read instead of mapped, blocks of this size stay in
-// the core's cache between the read, the scan and the write.
-constexpr std::size_t read_block_size = archive_file::read_block_size;
-// Reads up to `size` bytes of `file`, never more than read_block_size, into
+// Reads up to `size` bytes of `file`, never more than
+// archive_file::read_block_size (a block that stays in the core's cache
+// between the read, the scan and the write), into
 // a block of its own that each read replaces, as each window replaces the
 // one before, and points `data` at them; returns how many, 0 at the end,
 // -1 on error.

@@ -48,7 +48,7 @@ bool seek(native_handle file, std::uint64_t offset) {
 
 std::ptrdiff_t read(native_handle file, std::size_t size,
                     const unsigned char*& data) {
-  static unsigned char block[read_block_size];
+  static unsigned char block[archive_file::read_block_size];
   DWORD got = 0;
   const DWORD want =
       static_cast<DWORD>(size < sizeof block ? size : sizeof block);

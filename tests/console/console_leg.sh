@@ -10,8 +10,8 @@
 # Linux terminal. WORK receives the screens and a screenshot of the
 # double-click window; with QUORVANDELISH_UPDATE_SCREENSHOT set, that
 # screenshot and its text become the README's (docs/double-click.png and
-# docs/double-click.txt) where every other check passes. Exits 77 (skipped) where Wine, Xvfb, xdotool, tmux or
-# ImageMagick is missing.
+# docs/double-click.txt) where every other check passes. Exits 77
+# (skipped) where Wine, Xvfb, xdotool, tmux or ImageMagick is missing.
 set -u
 
 tool=$(realpath "$1") probe=$(realpath "$2") native=$(realpath "$3") work=$4

@@ -221,15 +221,16 @@ name="quorvandelish-$version"
 # of dist/copyright, whole, as prose under the program's name, without the
 # machine-readable fields the .deb's copy keeps for Debian's tools.
 expect_copyright_prose() {
-  local text terms
+  local text terms name contact
   text=$(tr -d '\r' <"$1")
   terms=$(sed -n '/^License: /,/^[^ ]/{/^ /p}' "$source_dir/dist/copyright" |
           sed 's/^ //; s/^\.$//')
+  name=$(sed -n 's/^Upstream-Name: //p' "$source_dir/dist/copyright")
+  contact=$(sed -n 's/^Upstream-Contact: //p' "$source_dir/dist/copyright")
   check "$2 opens with the program's name, underlined" \
-        $'Quorvandelish\n=============' "$(head -n 2 <<<"$text")"
+        "$name"$'\n'"${name//?/=}" "$(head -n 2 <<<"$text")"
   holds "$2 holds the terms of dist/copyright, whole" "$text" "$terms"
-  holds "$2 names whom to write to" "$text" \
-        "Contact: The Quorvandelish developers <authors@quorvandelish.invalid>"
+  holds "$2 names whom to write to" "$text" "Contact: $contact"
   lacks "$2 has no machine-readable fields" "$text" "Format: "
   lacks "$2 has no Files: field" "$text" "Files: "
 }
@@ -466,6 +467,9 @@ fi
 # program, and in those functions of the object they were compiled into.
 wide='%[xy]?mm[0-9]|mxcsr'
 search_object="$work/dist/win32/CMakeFiles/carve.dir/carve/signature_search.cpp.obj"
+[ -f "$search_object" ] ||
+  fail "the search's object file, whose vector functions are counted, is where CMake put it" \
+       "not found: $search_object"
 check "quorvandelish.exe uses SSE and AVX registers only in the search's SSE2 and AVX2 functions" \
       "$(objdump -d --no-show-raw-insn "$search_object" |
          awk -v wide="$wide" '/^[0-9a-f]+ </ { vector = ($2 ~ /sse2|avx2/) }
