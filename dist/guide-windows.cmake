@@ -40,7 +40,7 @@ set(guide_start [=[
        quorvandelish]=])
 set(guide_stop "")
 # Under Wine it can (see "Running it under Wine on Linux").
-set(guide_outside "\n(under Wine, see \"Running it under Wine on Linux\" below)")
+set(guide_outside "\non Windows; under Wine it can, see \"Running it under Wine on Linux\"\nbelow")
 set(guide_missing [=[
       If SFX.RES is there, another program has it open for writing or
       holds it: the game while it runs, a copy that is not finished yet,
@@ -64,9 +64,9 @@ run as one, so a run there ends with the message
   @text_destination@
 Copy SFX.RES into a folder of your own outside "Program Files", say
 C:\Sounds, put quorvandelish.exe beside it and run it there. The sounds
-then appear in C:\Sounds\SFX. (On Windows XP under its usual
-administrator account, or with User Account Control turned off, the run
-writes into the game's folder there as anywhere else.)
+then appear in C:\Sounds\SFX. (Under an administrator account, the
+usual one on Windows XP, with User Account Control off or absent as on
+XP, the run writes into the game's folder there as anywhere else.)
 
 
 Running it under Wine on Linux
