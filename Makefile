@@ -1,9 +1,36 @@
-# A thin layer over CMake; see README.md. Every path is quoted where a
-# command takes it, so that a checkout may stand in a folder whose name has
-# a space or a letter outside ASCII.
+# A thin layer over CMake; see README.md. Every path is quoted for the
+# shell in single quotes where a command takes it (`sq`), so that a
+# checkout, a build or a prefix may stand in a folder whose name has a
+# space, a letter outside ASCII or any of [ ] $ ' * ?.
+
+# A bare `make` builds the program, as README.md says.
+.DEFAULT_GOAL := all
+
+# What the shell is to take as one word, whatever it holds.
+sq = '$(subst ','\'',$(1))'
+
+# CMake reads a ; in a path as a list's separator and a \ as an escape, so
+# it cannot build in a folder whose name holds either: refused before
+# anything is built.
+ifneq ($(findstring ;,$(CURDIR)),)
+$(error The checkout's folder "$(CURDIR)" holds a ";", which CMake takes for a list separator: move the checkout to a folder without one)
+endif
+ifneq ($(findstring \,$(CURDIR)),)
+$(error The checkout's folder "$(CURDIR)" holds a "\", which CMake takes for an escape: move the checkout to a folder without one)
+endif
 
 BUILD ?= build
 BUILD_WIN32 ?= build-win32
+DIST ?= build-dist
+PREFIX ?= /usr/local
+# Where `make install` keeps its record of what it wrote: in the checkout,
+# where `make clean` does not reach, one file for each DESTDIR and PREFIX.
+INSTALLS ?= installs
+# The paths as the user wrote them: a $ in one is a letter of its name, not
+# a reference to a make variable.
+$(foreach path,BUILD BUILD_WIN32 DIST PREFIX DESTDIR INSTALLS,\
+  $(eval override $(path) := $$(value $(path))))
+
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # The Windows leg runs where the cross compiler and Wine are installed; the
@@ -17,6 +44,7 @@ HAVE_WIN32 := $(if $(HAVE_CROSS),$(shell command -v wine >/dev/null 2>&1 && \
 # they are there, a fresh make sees the cross compiler and Wine. The
 # console leg runs the Windows build, so it builds that too.
 TEST_LEGS ?= tests win32 console release
+KNOWN_LEGS := tests win32 console release
 WANT_WIN32 := $(filter win32 console,$(TEST_LEGS))
 # Always named, so that its tests are always there: ctest reports them
 # skipped, with the reason, where the Windows build or Wine is missing.
@@ -27,9 +55,10 @@ in_checkout = $(if $(filter /%,$(1)),$(1),$(CURDIR)/$(1))
 WIN32_EXE := $(call in_checkout,$(BUILD_WIN32))/quorvandelish.exe
 DIST_DIR = $(call in_checkout,$(DIST))
 # Wine keeps its own prefix in the build tree; it needs neither .NET nor a
-# browser engine, so it is not asked to offer them.
+# browser engine, so it is not asked to offer them, and its menu builder
+# is kept from writing menus and file types into the user's home folder.
 export WINEPREFIX ?= $(call in_checkout,$(BUILD_WIN32))/wine-prefix
-export WINEDLLOVERRIDES ?= mscoree,mshtml=
+export WINEDLLOVERRIDES ?= mscoree,mshtml=;winemenubuilder.exe=d
 export WINEDEBUG ?= -all
 
 # CMake's own makefiles call make again; their "Entering directory" lines
@@ -39,39 +68,61 @@ MAKEFLAGS += --no-print-directory
 .PHONY: all configure demo test test-legs golden screenshot bench bench-scan \
         win32 wine-ready test-sanitize fuzz dist install uninstall clean
 
-PREFIX ?= /usr/local
-DIST ?= build-dist
+# PREFIX and DESTDIR as the user wrote them, even with a $ in them. A
+# newline would end the shell's command line, so make refuses it itself.
+define newline
+
+
+endef
+refuse_newline = $(if $(findstring $(newline),$(value $(1))),$(error $(1) holds \
+  a newline, which the record of the install cannot hold: choose a folder \
+  without one))
+install_args = $(call refuse_newline,DESTDIR)$(call refuse_newline,PREFIX)\
+               $(call sq,$(BUILD)) $(call sq,$(call in_checkout,$(INSTALLS))) \
+               $(call sq,$(DESTDIR)) $(call sq,$(PREFIX))
 
 FUZZ_SECONDS ?= 60
 FUZZ_SEED ?= 1
 
 configure:
-	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release \
-	  "-DQUORVANDELISH_WIN32_EXE=$(WIN32_EXE)"
+	cmake -S . -B $(call sq,$(BUILD)) -DCMAKE_BUILD_TYPE=Release \
+	  $(call sq,-DQUORVANDELISH_WIN32_EXE=$(WIN32_EXE))
 
 all: configure
-	cmake --build "$(BUILD)" -j $(JOBS)
+	cmake --build $(call sq,$(BUILD)) -j $(JOBS)
 
 # Carves a small sample archive, made by our own generator, as a player
 # would. It builds only the program and the generator, not the tests.
 demo: configure
-	cmake --build "$(BUILD)" -j $(JOBS) --target quorvandelish make_archive
-	rm -rf "$(BUILD)/demo" && mkdir -p "$(BUILD)/demo"
-	"$(BUILD)/make_archive" 512K 1 "$(BUILD)/demo/sfx.res"
-	cd "$(BUILD)/demo" && ../quorvandelish
-	@echo "The sounds are in $(BUILD)/demo/SFX:"
-	@ls "$(BUILD)/demo/SFX"
+	cmake --build $(call sq,$(BUILD)) -j $(JOBS) --target quorvandelish make_archive
+	rm -rf $(call sq,$(BUILD)/demo) && mkdir -p $(call sq,$(BUILD)/demo)
+	$(call sq,$(BUILD)/make_archive) 512K 1 $(call sq,$(BUILD)/demo/sfx.res)
+	cd $(call sq,$(BUILD)/demo) && ../quorvandelish
+	@echo $(call sq,The sounds are in $(BUILD)/demo/SFX:)
+	@ls $(call sq,$(BUILD)/demo/SFX)
 
 win32:
-	cmake -S . -B "$(BUILD_WIN32)" -DCMAKE_BUILD_TYPE=Release \
-	  "-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake"
-	cmake --build "$(BUILD_WIN32)" -j $(JOBS)
+	cmake -S . -B $(call sq,$(BUILD_WIN32)) -DCMAKE_BUILD_TYPE=Release \
+	  $(call sq,-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake)
+	cmake --build $(call sq,$(BUILD_WIN32)) -j $(JOBS)
 
 # Wine makes its prefix on its first start, which takes a while: once, here.
 # Its server then stays up between the cases instead of starting for each.
 wine-ready: win32
 	@wineserver -p60 2>/dev/null || true
 	wineboot --init >/dev/null 2>&1
+
+# The legs asked for must be known ones, and at least one: an empty or
+# misspelt TEST_LEGS would otherwise run no test and pass. Refused before
+# anything is built.
+ifneq ($(filter test test-legs,$(MAKECMDGOALS)),)
+ifeq ($(strip $(TEST_LEGS)),)
+$(error TEST_LEGS is empty: name one or more of the legs $(KNOWN_LEGS))
+endif
+ifneq ($(filter-out $(KNOWN_LEGS),$(TEST_LEGS)),)
+$(error TEST_LEGS names no such leg: $(filter-out $(KNOWN_LEGS),$(TEST_LEGS)) (the legs: $(KNOWN_LEGS)))
+endif
+endif
 
 test:
 	tools/needs.sh build $(TEST_LEGS)
@@ -92,16 +143,22 @@ CTEST_LABELS := -L '^($(subst $(space),|,$(chosen_labels)))$$'
 # run; the rest is ctest's to skip.
 windows_first := $(if $(WANT_WIN32),$(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32)))
 
+# Each ctest run ends with the tests it skipped, one line each with the
+# reason the test gave, whether the run passed or not.
+run_ctest = ctest --test-dir $(call sq,$(1)) --output-on-failure $(2) \
+  -O $(call sq,$(1)/Testing/ctest-run.log); \
+  status=$$?; tools/skipped_tests.sh $(call sq,$(1)); exit $$status
+
 test-legs: $(windows_first) all
 ifneq ($(and $(filter win32,$(TEST_LEGS)),$(HAVE_WIN32)),)
-	ctest --test-dir "$(BUILD_WIN32)" --output-on-failure -L '^unit$$'
+	$(call run_ctest,$(BUILD_WIN32),-L '^unit$$')
 endif
-	ctest --test-dir "$(BUILD)" --output-on-failure $(CTEST_LABELS)
+	$(call run_ctest,$(BUILD),$(CTEST_LABELS))
 
 # After a change meant to alter what the tool prints: the end-to-end cases
 # write what the Linux build printed as their expected outputs.
 golden: all
-	QUORVANDELISH_UPDATE_GOLDEN=1 ctest --test-dir "$(BUILD)" \
+	QUORVANDELISH_UPDATE_GOLDEN=1 ctest --test-dir $(call sq,$(BUILD)) \
 	  --output-on-failure -R '^e2e_native[.]'
 
 # After a change of what the console window shows: the console leg remakes
@@ -110,7 +167,7 @@ golden: all
 screenshot:
 	tools/needs.sh build win32 console
 	$(MAKE) --no-print-directory wine-ready all
-	QUORVANDELISH_UPDATE_SCREENSHOT=1 ctest --test-dir "$(BUILD)" \
+	QUORVANDELISH_UPDATE_SCREENSHOT=1 ctest --test-dir $(call sq,$(BUILD)) \
 	  --output-on-failure -R '^console$$'
 
 # The tool and every test, built with AddressSanitizer and UBSan.
@@ -119,62 +176,77 @@ test-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUORVANDELISH_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
-	ctest --test-dir build-sanitize --output-on-failure
+	$(call run_ctest,build-sanitize)
 
 # The scanner against its byte-at-a-time model on arbitrary input. New finds
-# go to build-fuzz/corpus; the committed seeds are only read.
+# go to build-fuzz/corpus, and the inputs that fail to build-fuzz/crashes;
+# the committed seeds are only read.
 fuzz:
 	tools/needs.sh build fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DQUORVANDELISH_FUZZ=ON \
 	  -DQUORVANDELISH_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target scanner_fuzz
-	mkdir -p build-fuzz/corpus
+	mkdir -p build-fuzz/corpus build-fuzz/crashes
 	build-fuzz/scanner_fuzz -max_total_time=$(FUZZ_SECONDS) -seed=$(FUZZ_SEED) \
-	  -print_final_stats=1 build-fuzz/corpus tests/fuzz/corpus
+	  -print_final_stats=1 -artifact_prefix=build-fuzz/crashes/ \
+	  build-fuzz/corpus tests/fuzz/corpus
 
 # The release files, both programs built in release mode and packed by
 # CPack, in $(DIST), with the checksums of exactly those this run made
 # (those of the last run are removed first). Rebuilt from the same commit,
-# anywhere, they come out byte for byte the same.
+# anywhere, they come out byte for byte the same. A release that lacks one
+# of its files ends with a failure, naming the file and why.
 # A version without its CHANGELOG entry is refused before anything is
 # built or packed.
 dist:
-	cmake -DSOURCE_DIR="$(CURDIR)" -P cmake/changelog_entry.cmake
-	cmake -DDIR="$(DIST_DIR)" -DMODE=start -P cmake/checksums.cmake
+	cmake -DSOURCE_DIR=$(call sq,$(CURDIR)) -P cmake/changelog_entry.cmake
+	cmake -DDIR=$(call sq,$(DIST_DIR)) -DMODE=start -P cmake/checksums.cmake
 ifeq ($(HAVE_CROSS),yes)
-	cmake -S . -B "$(DIST)/win32" -DCMAKE_BUILD_TYPE=Release \
-	  "-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake" \
-	  -DQUORVANDELISH_TESTS=OFF "-DQUORVANDELISH_DIST_DIR=$(DIST_DIR)"
-	cmake --build "$(DIST)/win32" -j $(JOBS) --target dist
+	cmake -S . -B $(call sq,$(DIST)/win32) -DCMAKE_BUILD_TYPE=Release \
+	  $(call sq,-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake) \
+	  -DQUORVANDELISH_TESTS=OFF $(call sq,-DQUORVANDELISH_DIST_DIR=$(DIST_DIR))
+	cmake --build $(call sq,$(DIST)/win32) -j $(JOBS) --target dist
 else
 	@echo "Skipping the Windows release: i686-w64-mingw32-g++-win32 is not installed."
+	cmake -DDIR=$(call sq,$(DIST_DIR)) -DMODE=skip \
+	  '-DSKIPPED=Windows zip: i686-w64-mingw32-g++-win32 is not installed (tools/needs.sh win32)' \
+	  -P cmake/checksums.cmake
 endif
-	cmake -S . -B "$(DIST)/linux" -DCMAKE_BUILD_TYPE=Release \
-	  -DQUORVANDELISH_TESTS=OFF "-DQUORVANDELISH_DIST_DIR=$(DIST_DIR)"
-	cmake --build "$(DIST)/linux" -j $(JOBS) --target dist
-	cmake -DDIR="$(DIST_DIR)" -P cmake/checksums.cmake
+	cmake -S . -B $(call sq,$(DIST)/linux) -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORVANDELISH_TESTS=OFF $(call sq,-DQUORVANDELISH_DIST_DIR=$(DIST_DIR))
+	cmake --build $(call sq,$(DIST)/linux) -j $(JOBS) --target dist
+	cmake -DDIR=$(call sq,$(DIST_DIR)) -P cmake/checksums.cmake
 
-install: all
-	cmake --install "$(BUILD)" --prefix "$(PREFIX)"
+# Builds only what it installs: the program and its manual page (the
+# guides are made when CMake runs). What it wrote is recorded for
+# `make uninstall`, which takes back exactly that, under the same DESTDIR
+# and PREFIX, even after `make clean`.
+# A DESTDIR or PREFIX it cannot take is refused before anything is built.
+install:
+	tools/install.sh check $(install_args)
+	$(MAKE) --no-print-directory configure
+	cmake --build $(call sq,$(BUILD)) -j $(JOBS) --target quorvandelish manual
+	tools/install.sh install $(install_args)
 
-# Removes what the last `make install` from this build put in place, as
-# its install manifest lists it, and the program's own doc folder.
 uninstall:
-	cmake -DMANIFEST="$(BUILD)/install_manifest.txt" -P cmake/uninstall.cmake
+	tools/install.sh uninstall $(install_args)
 
 # Whole runs against cp and foremost, then the scan alone in each build;
 # the Windows build's under Wine, where it is installed.
 bench:
 	tools/needs.sh build bench
 	$(MAKE) all $(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32))
-	"$(BUILD)/bench" "$(call in_checkout,$(BUILD))/quorvandelish" "$(BUILD)/make_archive" \
-	  "$(BUILD)/bench-data"
-	tools/scan_bench.sh "$(BUILD)" "$(BUILD_WIN32)"
+	$(call sq,$(BUILD)/bench) $(call sq,$(call in_checkout,$(BUILD))/quorvandelish) \
+	  $(call sq,$(BUILD)/make_archive) $(call sq,$(BUILD)/bench-data)
+	tools/scan_bench.sh $(call sq,$(BUILD)) $(call sq,$(BUILD_WIN32))
 
 bench-scan:
 	$(MAKE) all $(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32))
-	tools/scan_bench.sh "$(BUILD)" "$(BUILD_WIN32)"
+	tools/scan_bench.sh $(call sq,$(BUILD)) $(call sq,$(BUILD_WIN32))
 
+# The builds only: the record of what `make install` put in place stays, so
+# that `make uninstall` can still take it back.
 clean:
-	rm -rf "$(BUILD)" "$(BUILD_WIN32)" "$(DIST)" build-sanitize build-fuzz
+	rm -rf $(call sq,$(BUILD)) $(call sq,$(BUILD_WIN32)) $(call sq,$(DIST)) \
+	  build-sanitize build-fuzz

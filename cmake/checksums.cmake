@@ -1,14 +1,17 @@
 # The release's list of files, kept in DIR/.release-files: MODE=start
 # removes what the last `make dist` made there, so that no file of an
-# earlier run is taken for this one's; at the end, DIR/SHA256SUMS is
-# written for exactly the files this run made, as `sha256sum -c` reads it
-# (the hash, two blanks, the name, in name order), and a release that lacks
-# one of its three files says so.
+# earlier run is taken for this one's. MODE=skip records, in
+# DIR/.release-skipped, why a step made no file (SKIPPED="WHAT: WHY"). At
+# the end, DIR/SHA256SUMS is written for exactly the files this run made,
+# as `sha256sum -c` reads it (the hash, two blanks, the name, in name
+# order), and a release that lacks one of its three files fails, naming
+# each file it lacks and why.
 #
-#   cmake -DDIR=... [-DMODE=start] -P checksums.cmake
+#   cmake -DDIR=... [-DMODE=start|skip [-DSKIPPED=...]] -P checksums.cmake
 cmake_minimum_required(VERSION 3.18)
 
 set(list "${DIR}/.release-files")
+set(skipped_list "${DIR}/.release-skipped")
 set(made "")
 if(EXISTS "${list}")
   file(STRINGS "${list}" made)
@@ -18,7 +21,12 @@ if(MODE STREQUAL "start")
   foreach(name IN LISTS made)
     file(REMOVE "${DIR}/${name}")
   endforeach()
-  file(REMOVE "${list}" "${DIR}/SHA256SUMS")
+  file(REMOVE "${list}" "${skipped_list}" "${DIR}/SHA256SUMS")
+  return()
+endif()
+if(MODE STREQUAL "skip")
+  file(MAKE_DIRECTORY "${DIR}")
+  file(APPEND "${skipped_list}" "${SKIPPED}\n")
   return()
 endif()
 
@@ -34,6 +42,10 @@ file(WRITE "${DIR}/SHA256SUMS" "${sums}")
 execute_process(COMMAND chmod 0644 "${DIR}/SHA256SUMS")
 message(STATUS "Made ${DIR}/SHA256SUMS")
 
+set(skipped "")
+if(EXISTS "${skipped_list}")
+  file(STRINGS "${skipped_list}" skipped)
+endif()
 set(lacking "")
 foreach(kind "Windows zip:\\.zip$" "Linux tarball:\\.tar\\.gz$"
              "Debian package:\\.deb$")
@@ -42,11 +54,15 @@ foreach(kind "Windows zip:\\.zip$" "Linux tarball:\\.tar\\.gz$"
   set(found "${made}")
   list(FILTER found INCLUDE REGEX "${pattern}")
   if(NOT found)
-    list(APPEND lacking "${what}")
+    set(why "no step of this run made it (see the messages above)")
+    foreach(line IN LISTS skipped)
+      if(line MATCHES "^${what}: (.*)$")
+        set(why "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    string(APPEND lacking "\n  ${what}: ${why}")
   endif()
 endforeach()
 if(lacking)
-  string(REPLACE ";" ", " lacking "${lacking}")
-  message("This release is not whole: it has no ${lacking} (see the "
-          "messages above).")
+  message(FATAL_ERROR "This release is not whole. It has no${lacking}")
 endif()

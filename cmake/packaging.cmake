@@ -176,7 +176,8 @@ else()
   if(DPKG_SHLIBDEPS)
     list(APPEND release_generators DEB)
   else()
-    message(STATUS "No .deb in the release: dpkg-shlibdeps is not installed")
+    set(no_deb_reason "dpkg-shlibdeps is not installed (tools/needs.sh release)")
+    message(STATUS "No .deb in the release: ${no_deb_reason}")
   endif()
 endif()
 
@@ -216,13 +217,21 @@ set(dist_depends quorvandelish ${static_program})
 if(TARGET manual)
   list(APPEND dist_depends manual)
 endif()
+# What this build cannot make is recorded, so that the end of `make dist`
+# can say why the release lacks it.
+set(dist_skips "")
+if(no_deb_reason)
+  set(dist_skips COMMAND ${CMAKE_COMMAND} -DDIR=${QUORVANDELISH_DIST_DIR}
+                 -DMODE=skip "-DSKIPPED=Debian package: ${no_deb_reason}"
+                 -P ${PROJECT_SOURCE_DIR}/cmake/checksums.cmake)
+endif()
 add_custom_target(dist
+  ${dist_skips}
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
           -DVERSION=${release_version}
           -P ${PROJECT_SOURCE_DIR}/cmake/changelog_entry.cmake
   COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND}
           -DCONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
-          -DPACKAGES=${PROJECT_BINARY_DIR}/packages
           -DOUT=${QUORVANDELISH_DIST_DIR} -DEPOCH=${source_date_epoch}
           -P ${PROJECT_SOURCE_DIR}/cmake/release.cmake
   DEPENDS ${dist_depends} VERBATIM)

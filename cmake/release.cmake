@@ -1,8 +1,8 @@
 # Packs one build's release files with CPack and copies them to OUT. Run as
 # a script by the `dist` target:
 #
-#   cmake -DCPACK=... -DCONFIG=.../CPackConfig.cmake -DPACKAGES=...
-#         -DOUT=... -DEPOCH=... -P release.cmake
+#   cmake -DCPACK=... -DCONFIG=.../CPackConfig.cmake -DOUT=... -DEPOCH=...
+#         -P release.cmake
 #
 # The bytes must not depend on who builds: CPack runs with umask 022, so
 # every folder it makes is 0755, and the tarball and the zip, whose members
@@ -12,7 +12,7 @@
 # gives every member to root.
 cmake_minimum_required(VERSION 3.18)
 
-foreach(required CPACK CONFIG PACKAGES OUT EPOCH)
+foreach(required CPACK CONFIG OUT EPOCH)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "release.cmake needs -D${required}=...")
   endif()
@@ -22,14 +22,38 @@ endforeach()
 # reads the build's paths in the locale's encoding: under plain C it cannot
 # read one that holds a letter outside ASCII, under C.UTF-8 it can, and
 # sorts as C does.
-file(REMOVE_RECURSE "${PACKAGES}")
+#
+# CPack lists what it packs with a glob over a folder of its own, which
+# finds nothing where that folder's name holds a [, and packs an empty
+# archive: it works in a fresh folder among the system's temporary ones,
+# and the files are copied out of it.
+set(temporary /tmp)
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(temporary "$ENV{TMPDIR}")
+endif()
+execute_process(COMMAND mktemp -d "${temporary}/quorvandelish-cpack-XXXXXX"
+                OUTPUT_VARIABLE PACKAGES OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot make a folder in ${temporary} to pack in")
+endif()
+# Ends the packing where it cannot go on, without leaving the folder.
+macro(stop)
+  file(REMOVE_RECURSE "${PACKAGES}")
+  message(FATAL_ERROR ${ARGN})
+endmacro()
+string(FIND "${PACKAGES}" "[" bracket)
+if(NOT bracket EQUAL -1)
+  stop("The temporary folder ${temporary} holds a [, in which CPack "
+       "finds nothing to pack: set TMPDIR to a folder without one.")
+endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${EPOCH} LC_ALL=C.UTF-8
           sh -c "umask 022 && exec \"$0\" \"$@\"" ${CPACK} --config "${CONFIG}"
           -B "${PACKAGES}"
   RESULT_VARIABLE failed)
 if(failed)
-  message(FATAL_ERROR "cpack failed")
+  stop("cpack failed")
 endif()
 
 # Unpacks `archive` into a fresh folder and gives back its members in
@@ -40,12 +64,12 @@ function(unpack archive into members_out)
   execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${archive}"
                   OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "cannot list ${archive}")
+    stop("cannot list ${archive}")
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${archive}"
                   WORKING_DIRECTORY "${into}" RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "cannot unpack ${archive}")
+    stop("cannot unpack ${archive}")
   endif()
   string(REGEX REPLACE "\n$" "" listing "${listing}")
   string(REPLACE "\n" ";" members "${listing}")
@@ -76,8 +100,8 @@ function(pack_again archive)
     # store are the files' own, in local time.
     find_program(ZIP zip)
     if(NOT ZIP)
-      message(FATAL_ERROR "The zip is packed with Info-ZIP's zip: install "
-                          "it (on Debian: apt-get install zip)")
+      stop("The zip is packed with Info-ZIP's zip: install it (on Debian: "
+           "apt-get install zip)")
     endif()
     foreach(member IN LISTS members)
       if(IS_DIRECTORY "${staged}/${member}")
@@ -101,18 +125,39 @@ function(pack_again archive)
       WORKING_DIRECTORY "${staged}" RESULT_VARIABLE failed)
   endif()
   if(failed)
-    message(FATAL_ERROR "cannot pack ${archive} again")
+    stop("cannot pack ${archive} again")
   endif()
 endfunction()
 
-file(GLOB archives "${PACKAGES}/*.zip" "${PACKAGES}/*.tar.gz")
+# The files CPack made, by name: a * or a ? in the folder's own name is
+# taken as it is.
+function(packed out)
+  file(GLOB names RELATIVE "${PACKAGES}" LIST_DIRECTORIES false
+       "${packages_pattern}/*")
+  set(found "")
+  foreach(name IN LISTS names)
+    if(name MATCHES "\\.(zip|tar\\.gz|deb)$")
+      list(APPEND found "${PACKAGES}/${name}")
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+# Each character that a glob reads as a pattern, as a class of itself.
+string(REGEX REPLACE "([*?])" "[\\1]" packages_pattern "${PACKAGES}")
+
+packed(archives)
 foreach(archive IN LISTS archives)
-  pack_again("${archive}")
+  if(NOT archive MATCHES "\\.deb$")
+    pack_again("${archive}")
+  endif()
 endforeach()
 
 # Readable by all whatever the builder's umask, and listed as this run's
 # for the checksums.
-file(GLOB made "${PACKAGES}/*.zip" "${PACKAGES}/*.tar.gz" "${PACKAGES}/*.deb")
+packed(made)
+if(NOT made)
+  stop("cpack ended well, but left no release file in ${PACKAGES}")
+endif()
 file(MAKE_DIRECTORY "${OUT}")
 foreach(file IN LISTS made)
   get_filename_component(name "${file}" NAME)
@@ -121,3 +166,4 @@ foreach(file IN LISTS made)
   file(APPEND "${OUT}/.release-files" "${name}\n")
   message(STATUS "Made ${OUT}/${name}")
 endforeach()
+file(REMOVE_RECURSE "${PACKAGES}")

@@ -125,6 +125,18 @@ add_test(NAME needs_line
                  ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/needs-line)
 set_tests_properties(needs_line PROPERTIES LABELS build)
 
+add_test(NAME install_checks
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/install_checks.sh
+                 ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/install-checks)
+set_tests_properties(install_checks PROPERTIES LABELS build TIMEOUT 600)
+
+# The tree builds with clang too, and its unit and end-to-end tests pass.
+add_test(NAME clang_build
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/clang_build.sh
+                 ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/clang-build)
+set_tests_properties(clang_build PROPERTIES LABELS build SKIP_RETURN_CODE 77
+                     TIMEOUT 900)
+
 add_test(NAME make_test_legs
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/test_legs.sh
                  ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
@@ -162,6 +174,13 @@ gtest_discover_tests(e2e_tests TEST_PREFIX e2e_win32_xp. NO_PRETTY_VALUES
              ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${xp_prefix}"
              FIXTURES_REQUIRED wine_xp TIMEOUT 600
   DISCOVERY_MODE PRE_TEST)
+
+# Wine, as the tests run it, keeps out of the user's home folder.
+add_test(NAME wine_home
+         COMMAND ${windows_leg} bash ${PROJECT_SOURCE_DIR}/tests/e2e/wine_home.sh
+                 ${win32_exe} ${PROJECT_BINARY_DIR}/wine-home)
+set_tests_properties(wine_home PROPERTIES LABELS wine ENVIRONMENT WINEDEBUG=-all
+                     SKIP_RETURN_CODE 77 TIMEOUT 600)
 
 # What the Windows build's console window shows, under Wine on a virtual
 # display.

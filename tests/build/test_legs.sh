@@ -27,7 +27,10 @@ for leg in tests win32 console release; do
     fail "the Makefile gives the $leg leg no labels (leg_labels_$leg)"
 done
 
-check() {
+# runs_legs LEGS WINDOWS: `make test-legs TEST_LEGS=LEGS` runs the tests
+# of those legs' groups, and builds or runs nothing of the Windows leg
+# where WINDOWS is no.
+runs_legs() {
   local legs=$1 windows=$2
   local plan
   # The nested make must not take the outer one's job server.
@@ -35,7 +38,7 @@ check() {
     make -n --no-print-directory -C "$source_dir" test-legs \
     "TEST_LEGS=$legs" "BUILD=$build_dir" 2>&1)
   if [ "$windows" = no ]; then
-    local windows_step='(-B|--build|--test-dir) "[^"]*build-win32|wineboot'
+    local windows_step="(-B|--build|--test-dir) '[^']*build-win32|wineboot"
     if grep -qE "$windows_step" <<<"$plan"; then
       fail "TEST_LEGS=\"$legs\": the Windows leg is built or run"
       grep -E "$windows_step" <<<"$plan" | head -5
@@ -44,13 +47,15 @@ check() {
     fi
   fi
   local line
-  line=$(grep -F "ctest --test-dir \"$build_dir\" " <<<"$plan" | tail -n1)
+  line=$(grep -F "ctest --test-dir '$build_dir' " <<<"$plan" | tail -n1)
   if [ -z "$line" ]; then
     fail "TEST_LEGS=\"$legs\": no ctest run of the native build"
     return
   fi
   local got wanted="" leg label
-  got=$(selected "${line#*--output-on-failure}")
+  # The labels, between the output option and the log's.
+  line=${line#*--output-on-failure}
+  got=$(selected "${line%% -O *}")
   for leg in $legs; do
     for label in ${leg_labels[$leg]}; do
       wanted="$wanted $(selected "-L '^$label\$'")"
@@ -64,9 +69,47 @@ check() {
   fi
 }
 
-check "tests" no
+runs_legs "tests" no
 # A sanitized build has no release check: nothing is to run.
-check "tests release" no
-check "release" no
-check "tests win32 console release" yes
+runs_legs "tests release" no
+runs_legs "release" no
+runs_legs "tests win32 console release" yes
+
+# An empty or unknown leg is refused before anything is built or run.
+for legs in "" "tests nope"; do
+  plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+    make -n --no-print-directory -C "$source_dir" test \
+    "TEST_LEGS=$legs" "BUILD=$build_dir" 2>&1)
+  status=$?
+  check "make test TEST_LEGS=\"$legs\" is refused" "2 " \
+        "$status $(grep -cE '^(tools/needs|cmake|ctest)' <<<"$plan" | sed 's/^0$//')"
+  holds "and says why" "$plan" "TEST_LEGS"
+done
+
+# A checkout in a folder whose name CMake cannot take is refused before
+# anything is built, naming the character.
+for bad in 'semi;colon:;' 'back\slash:\'; do
+  folder="$build_dir/test-legs/${bad%:*}"
+  rm -rf "$build_dir/test-legs" && mkdir -p "$folder"
+  cp "$source_dir/Makefile" "$folder/"
+  plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+    make -n --no-print-directory -C "$folder" dist 2>&1)
+  status=$?
+  check "make dist in \"${bad%:*}\" is refused" "2 " \
+        "$status $(grep -cE '^cmake' <<<"$plan" | sed 's/^0$//')"
+  holds "and names the \"${bad##*:}\"" "$plan" "holds a \"${bad##*:}\""
+done
+rm -rf "$build_dir/test-legs"
+
+# A bare make builds the program, as the README says.
+plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+  make -n --no-print-directory -C "$source_dir" "BUILD=$build_dir" 2>&1)
+holds "a bare make builds the tree" "$plan" "cmake --build '$build_dir' "
+
+# The fuzzer's finds stay in its build folder, out of the checkout's root.
+plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+  make -n --no-print-directory -C "$source_dir" fuzz 2>&1)
+holds "the fuzzer writes the inputs that fail under build-fuzz" \
+      "$(sed -e :a -e '/\\$/N; s/\\\n//; ta' <<<"$plan" | grep 'scanner_fuzz ')" \
+      "-artifact_prefix=build-fuzz/"
 finish test_legs

@@ -22,6 +22,11 @@
 //                           that did open one, is logged there, a name a
 //                           line
 
+// It defines read() itself, which the C library's fortified inline read()
+// would clash with (clang says so): the hardening's fortified calls are not
+// for this file.
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>

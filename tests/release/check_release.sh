@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Makes the release three times with `make dist`, in two folders at two
 # moments and from an export of the tree without .git in a folder whose
-# name has a space and a letter outside ASCII (as root, by an ordinary user
-# with umask 077), and compares every file byte for byte; then opens the
+# name has a space, a letter outside ASCII and each of [ ] $ ' * ? (as
+# root, by an ordinary user with umask 077), and compares every file byte
+# for byte; then opens the
 # first as a player or a packager would and checks what is inside: the
 # checksums, the members, the guides' line ends, the manual page, the
 # .deb's fields and files, the Windows program's header, imports, version
 # details and manifest, and a carve with each program as it comes out of
-# its file. Last, installs the Linux program from the build into a fresh
-# prefix, carves with it and uninstalls it.
+# its file. Then installs the Linux program from the build into a fresh
+# prefix, carves with it and uninstalls it. Last, makes a release without
+# the Windows build, which must fail and say why.
 #
 #   tests/release/check_release.sh SOURCE_DIR BUILD_DIR WORK VERSION \
 #       LINUX_NAME [LAUNCHER]
@@ -114,17 +116,18 @@ same_files "$work/again/elsewhere" "when rebuilt"
 
 # A third build from an export of the tree, as `git archive` makes one:
 # the tracked and untracked files, without .git and the builds, in a folder
-# whose name has a space and a letter outside ASCII. Its time is the
+# whose name has a space, a letter outside ASCII and the characters that a
+# shell or a glob would read otherwise. Its time is the
 # CHANGELOG entry's, which the export carries too. As root it builds as an
 # ordinary user with umask 077, who owns the export: neither who builds nor
 # the umask may reach the files either.
 other=$(mktemp -d "${TMPDIR:-/tmp}/quorvandelish-release-XXXXXX")
-export_dir="$other/a folder named é"
+export_dir="$other/a folder named é [x] \$y 'z' *?"
 mkdir -p "$export_dir/src"
 git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
   tar -C "$source_dir" --null -T - -cf - | tar -C "$export_dir/src" -xf -
 as_builder=()
-what="built from an export without .git, in \"a folder named é\""
+what="built from an export without .git, in \"${export_dir##*/}\""
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
   chown -R nobody: "$other"
   as_builder=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
@@ -390,9 +393,12 @@ check "hardening-check passes on the .deb's program" 0 $?
 echo "$hardening" | sed 's/^/  /'
 carve_sample "$work/deb/usr/bin/quorvandelish" "" lf deb
 
-# The installed copy.
-cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
-check "cmake --install into a fresh prefix" 0 $?
+# The installed copy, as make install puts it in place, with its record
+# kept in the check's own folder.
+env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$source_dir" install \
+  "BUILD=$build_dir" "PREFIX=$work/prefix" "INSTALLS=$work/installs" \
+  >"$work/install.log" 2>&1
+check "make install into a fresh prefix" 0 $?
 if cmp -s "$work/prefix/share/doc/quorvandelish/README.txt" "$doc/README.txt"; then
   pass "make install installs the .deb's guide"
 else
@@ -401,19 +407,17 @@ fi
 check "the manual page is installed in share/man/man1" yes \
       "$([ -f "$work/prefix/share/man/man1/quorvandelish.1.gz" ] && echo yes)"
 carve_sample "$work/prefix/bin/quorvandelish" "" lf installed
-# make uninstall takes back what it put there, by the install manifest, and
-# the doc folder that is then empty; the folders shared with other
-# programs stay.
+# make uninstall takes back what it put there, by its record, and the
+# folders it made, which are then empty.
 if env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
-    make -C "$source_dir" uninstall "BUILD=$build_dir" >"$work/uninstall.log" 2>&1; then
+    make -C "$source_dir" uninstall "BUILD=$build_dir" "PREFIX=$work/prefix" \
+    "INSTALLS=$work/installs" >"$work/uninstall.log" 2>&1; then
   pass "make uninstall"
 else
   fail "make uninstall (see $work/uninstall.log)"
 fi
-check "make uninstall leaves no file in the prefix" "" \
-      "$(find "$work/prefix" ! -type d | sed "s|^$work/prefix/||" | tr '\n' ' ')"
-check "make uninstall removes the doc folder" no \
-      "$([ -e "$work/prefix/share/doc/quorvandelish" ] && echo yes || echo no)"
+check "make uninstall leaves nothing of the prefix it made" no \
+      "$([ -e "$work/prefix" ] && echo yes || echo no)"
 
 # The Windows archive.
 zip="$work/dist/$name-win32.zip"
@@ -507,15 +511,13 @@ lacks "with its output in a file the program does not wait" \
 
 # Again without the Windows build, over the first release: the last run's
 # files go, a stray zip of another version stays untouched, SHA256SUMS
-# lists exactly what this run made, and the release says what it lacks.
+# lists exactly what this run made, and the release fails, saying what it
+# lacks and why.
 printf 'stray\n' >"$work/dist/quorvandelish-0.9-win32.zip"
-if env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
-    make -C "$source_dir" dist "DIST=$work/dist" HAVE_CROSS= \
-    >"$work/no-windows.log" 2>&1; then
-  pass "make dist without the cross compiler"
-else
-  fail "make dist without the cross compiler (see $work/no-windows.log)"
-fi
+env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+  make -C "$source_dir" dist "DIST=$work/dist" HAVE_CROSS= \
+  >"$work/no-windows.log" 2>&1
+check "make dist without the cross compiler fails" 2 $?
 check "SHA256SUMS lists exactly the files made without the Windows build" \
       "$name-$linux_name.tar.gz quorvandelish_${version}_$architecture.deb" \
       "$(awk '{print $2}' "$work/dist/SHA256SUMS" | tr '\n' ' ' | sed 's/ $//')"
@@ -523,8 +525,8 @@ check "the last release's zip is removed, not listed" no \
       "$([ -e "$work/dist/$name-win32.zip" ] && echo yes || echo no)"
 check "a stray zip of another version is left alone" stray \
       "$(cat "$work/dist/quorvandelish-0.9-win32.zip")"
-holds "a release without the zip says so at its end" \
-      "$(tail -n 2 "$work/no-windows.log")" \
-      "This release is not whole: it has no Windows zip"
+holds "a release without the zip says so at its end, and why" \
+      "$(tail -n 6 "$work/no-windows.log")" \
+      "Windows zip: i686-w64-mingw32-g++-win32 is not installed"
 
 finish release

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Wine, as the tests run it, writes nothing into the user's home folder: a
+# fresh prefix is made as the Makefile makes one (wineboot --init) and the
+# Windows build carves in it, with HOME set to an empty folder, which must
+# stay empty. Wine's menu builder would write
+# menus and file types there; the Makefile's WINEDLLOVERRIDES turns it off.
+#
+#   tests/e2e/wine_home.sh TOOL.exe WORK
+set -uo pipefail
+exe=$1 work=$2
+source "$(dirname "$0")/../lib.sh"
+rm -rf "$work" && mkdir -p "$work/home" "$work/game"
+printf 'junkRIFFabc' >"$work/game/sfx.res"
+(
+  cd "$work/game" &&
+    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME \
+      HOME="$work/home" WINEPREFIX="$work/prefix" \
+      sh -c 'timeout 300 wineboot --init && timeout 300 wine "$0" </dev/null
+             timeout 120 wineserver -w' "$exe" \
+      >"$work/run.log" 2>&1
+)
+# Whatever Wine started in that prefix has ended by now: wineserver -w
+# waits for it.
+check "the Windows build carves in a fresh prefix" "RIFFabc" \
+      "$(cat "$work/game/SFX/sound001.wav" 2>&1)"
+written=$(cd "$work/home" && find . -mindepth 1 | sort | head -n 10)
+check "Wine writes nothing into the home folder (WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-})" \
+      "" "$written"
+finish wine_home
