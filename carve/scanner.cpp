@@ -9,17 +9,13 @@ namespace {
 constexpr unsigned char signature[] = {'R', 'I', 'F', 'F'};
 constexpr int signature_size = 4;
 
-bool is_signature_byte(unsigned char byte) {
-  return byte == 'R' || byte == 'I' || byte == 'F';
-}
-
 // The signature matcher. Its state is how many signature bytes have been
 // matched. A byte that breaks a match is not looked at again, and the byte
 // after a complete signature is never compared: it starts the new file.
 class matcher {
  public:
-  matcher(signature_finder find, r_run_counter count_r_before)
-      : find_(find), count_r_before_(count_r_before) {}
+  matcher(signature_finder find, state_finder state_at)
+      : find_(find), state_at_(state_at) {}
 
   // The index in [pos, end) of the first byte that follows a complete
   // signature, or end, with the state carried over to the next block.
@@ -31,15 +27,8 @@ class matcher {
     state_ = byte == signature[state_] ? state_ + 1 : 0;
   }
 
-  // As `run` steps over 'R': from 0 each pair of them matches and breaks;
-  // a match under way is broken by the first.
-  void step_over_r_run(std::size_t run) {
-    if (run == 0) return;
-    state_ = static_cast<int>((state_ == 0 ? run : run - 1) & 1);
-  }
-
   signature_finder find_;
-  r_run_counter count_r_before_;
+  state_finder state_at_;
   int state_ = 0;
 };
 
@@ -57,18 +46,10 @@ std::size_t matcher::next_file_start(const unsigned char* data, std::size_t pos,
     }
     if (pos == end) return end;
     // No signature starts before `at`, so no file can start before it
-    // either. The matcher's state there is found from the bytes before it:
-    // a run of 'R' leaves it where the run's length and the state before
-    // the run decide, and before that run it is found by replaying the
-    // bytes since the last one that is not 'R', 'I' or 'F', which always
-    // leaves it at 0. So a long run of 'R' is counted as fast as it was
-    // searched, never replayed.
+    // either; the matcher's state there follows from the bytes before it,
+    // found by a search back, never replayed.
     const std::size_t at = find_(data, pos, end);
-    const std::size_t run = count_r_before_(data, pos, at);
-    std::size_t from = at - run;
-    while (from > pos && is_signature_byte(data[from - 1])) --from;
-    for (; from < at - run; ++from) step(data[from]);
-    step_over_r_run(run);
+    state_ = state_at_(data, pos, at);
     if (at == end) return end;
     step(data[at]);
     pos = at + 1;
@@ -114,7 +95,7 @@ carve_status carve_archive(byte_source& archive, file_sink& output,
 
 carve_status carve_archive_by(search_path path, byte_source& archive,
                               file_sink& output, file_counter& counter) {
-  matcher signatures(finder_of(path), r_run_counter_of(path));
+  matcher signatures(finder_of(path), state_finder_of(path));
   bool output_open = false;
   for (;;) {
     const unsigned char* data = nullptr;

@@ -108,24 +108,86 @@ TEST_P(carve_archive_by_path, finder_returns_the_first_whole_signature) {
   }
 }
 
-// A run of 'R' of every length, ending at every offset of a buffer, after
-// each byte that ends it, counted back from its end and never past `pos`.
-TEST_P(carve_archive_by_path, counts_the_run_of_r_before_a_position) {
-  const r_run_counter count = r_run_counter_of(GetParam());
-  for (const char before : {'x', 'I', 'F', 'r'}) {
-    for (std::size_t run = 0; run <= 200; ++run) {
-      const std::string bytes =
-          std::string(37, 'R') + before + std::string(run, 'R') + "IFF";
-      const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-      const std::size_t at = 38 + run;
-      const std::string where =
-          std::string("after '") + before + "', run " + std::to_string(run);
-      ASSERT_EQ(count(data, 0, at), run) << where;
-      ASSERT_EQ(count(data, 0, at + 1), 0u) << where << ", past its end";
-      for (const std::size_t pos : {at - run / 2, at - run / 3, at}) {
-        ASSERT_EQ(count(data, pos, at), at - pos) << where << ", from " << pos;
+// The byte model's state after `bytes` from idle, or -1 where they hold a
+// whole signature, which a state finder is never asked about.
+int model_state(const std::string& bytes) {
+  int state = 0;
+  for (const char byte : bytes) {
+    if (state == 4) return -1;
+    state = byte == "RIFF"[state] ? state + 1 : 0;
+  }
+  return state == 4 ? -1 : state;
+}
+
+// Stretches of 'R', 'I' and 'F' in which the matcher never settles: after
+// 'R' comes 'R' or 'I', after 'I' 'R' or 'F', after 'F' only 'R'.
+std::string unsettled_stretch(random_bits& random, std::size_t size) {
+  std::string bytes;
+  char last = "RIF"[random.below(3)];
+  while (bytes.size() < size) {
+    bytes += last;
+    last = last == 'F' ? 'R' : random.below(2) ? 'R' : last == 'R' ? 'I' : 'F';
+  }
+  return bytes;
+}
+
+// The state before a position, as the byte model has it, for every string
+// of 'R', 'I', 'F' and one other byte up to ten bytes long, at offsets that
+// put it at the start of the data and across the vectors' widths, after
+// bytes that would change the answer if they were looked at.
+TEST_P(carve_archive_by_path, finds_the_state_before_any_short_string) {
+  const state_finder state_at = state_finder_of(GetParam());
+  static const char letters[] = {'R', 'I', 'F', 'x'};
+  static const std::size_t starts[] = {0, 1, 5, 61, 64, 65, 70, 127, 200};
+  std::size_t tried = 0;
+  for (std::size_t length = 0; length <= 10; ++length) {
+    std::vector<std::size_t> digits(length, 0);
+    for (bool more = true; more; ++tried) {
+      std::string bytes;
+      for (const std::size_t digit : digits) bytes += letters[digit];
+      const int expected = model_state(bytes);
+      const std::size_t pos = starts[tried % std::size(starts)];
+      const std::string data =
+          std::string(pos, tried % 2 ? 'R' : 'F') + bytes + "RIFF";
+      const auto* at = reinterpret_cast<const unsigned char*>(data.data());
+      if (expected >= 0) {
+        ASSERT_EQ(state_at(at, pos, pos + length), expected)
+            << '"' << bytes << "\" from " << pos;
       }
-      ASSERT_EQ(count(data, 0, 37), 37u) << where << ", from the start";
+      more = false;
+      for (std::size_t k = 0; k < length && !more; ++k) {
+        more = ++digits[k] < std::size(letters);
+        if (!more) digits[k] = 0;
+      }
+    }
+  }
+}
+
+// The same over long stretches in which the matcher never settles, asked
+// at every position, from several points, after bytes of every kind.
+TEST_P(carve_archive_by_path, finds_the_state_in_stretches_that_never_settle) {
+  const state_finder state_at = state_finder_of(GetParam());
+  random_bits random(29);
+  for (int round = 0; round < 12; ++round) {
+    const std::string lead = std::string(random.below(100), 'x') +
+                             "xIFR"[random.below(4)] + "RIF"[random.below(3)];
+    const std::string stretch =
+        unsettled_stretch(random, 1000 + random.below(3000));
+    const std::string data = lead + stretch;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t starts[] = {
+        lead.size(), lead.size() + 1, 3,
+        lead.size() + static_cast<std::size_t>(random.below(500))};
+    for (const std::size_t pos : starts) {
+      int state = 0;
+      for (std::size_t at = pos; at <= data.size(); ++at) {
+        ASSERT_EQ(state_at(bytes, pos, at), state)
+            << "round " << round << ", from " << pos << " to " << at;
+        if (at < data.size()) {
+          state = data[at] == "RIFF"[state] ? state + 1 : 0;
+          ASSERT_LT(state, 4);
+        }
+      }
     }
   }
 }
@@ -210,6 +272,20 @@ std::string make_r_runs(random_bits& random, std::size_t size,
   return bytes;
 }
 
+// Stretches in which the matcher never settles, of every length up to
+// `longest`, each before a signature, the start of one or a byte that
+// settles it: whether the signature counts turns on the count of 'R'.
+std::string make_unsettled(random_bits& random, std::size_t size,
+                           std::size_t longest) {
+  static const char* const after[] = {"RIFF", "RIFFx", "IFF", "F", "x", "I"};
+  std::string bytes;
+  while (bytes.size() < size) {
+    bytes += unsettled_stretch(random, random.below(longest + 1));
+    bytes += after[random.below(std::size(after))];
+  }
+  return bytes;
+}
+
 struct model_row {
   std::string what;
   std::string archive;
@@ -237,9 +313,15 @@ std::vector<model_row> make_model_rows() {
              make_archive(random, 1500, with_nuls("RIF\0abcdefghij")));
   every_size("first and fourth bytes", make_archive(random, 1500, "RFxRIxF"));
   every_size("runs of R before signatures", make_r_runs(random, 2000, 20));
+  every_size("stretches that never settle", make_unsettled(random, 2000, 90));
 
   random_bits runs(13);
   const std::string long_runs = make_r_runs(runs, 200000, 3000);
+  const std::string long_unsettled = make_unsettled(runs, 200000, 5000);
+  std::string long_i_and_f;
+  while (long_i_and_f.size() < 200000) {
+    long_i_and_f += std::string(runs.below(3000), "IF"[runs.below(2)]) + "RIFF";
+  }
 
   random_bits large(11);
   std::string sparse;
@@ -253,7 +335,9 @@ std::vector<model_row> make_model_rows() {
   for (const auto& [what, archive] :
        {std::pair{"large sparse", sparse}, std::pair{"large dense", dense},
         std::pair{"large mixed", mixed},
-        std::pair{"long runs of R", long_runs}}) {
+        std::pair{"long runs of R", long_runs},
+        std::pair{"long stretches that never settle", long_unsettled},
+        std::pair{"long runs of I and of F", long_i_and_f}}) {
     rows.push_back(
         {what, archive, {1, 3, 4093, 65535, 65536, 65537, archive.size()}});
   }

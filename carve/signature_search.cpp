@@ -109,6 +109,166 @@ std::size_t count_r_in_words(const unsigned char* data, std::size_t pos,
   return r_run_from(data, pos, from, at);
 }
 
+// The matcher's state before a signature, searched back from it (see
+// `state_finder`). Each form gives, for the positions [at, at + width), the
+// lanes after whose byte the matcher is known to be idle ("settles": a
+// byte other than 'R', 'I' and 'F', or one of the pairs "II", "FF", "FI"
+// and "RF" ending there, with the byte before from at - 1) and the lanes
+// that hold 'R', each lane `lane_bits` bits wide, its lowest position
+// lowest.
+bool settles_after(const unsigned char* data, std::size_t pos, std::size_t i) {
+  const unsigned char byte = data[i];
+  if (byte != 'R' && byte != 'I' && byte != 'F') return true;
+  if (i == pos) return false;
+  const unsigned char before = data[i - 1];
+  return (byte == 'I' && (before == 'I' || before == 'F')) ||
+         (byte == 'F' && (before == 'F' || before == 'R'));
+}
+
+template <typename bits>
+int parity_of(bits value) {
+  for (unsigned shift = sizeof(bits) * 4; shift != 0; shift /= 2) {
+    value ^= value >> shift;
+  }
+  return static_cast<int>(value & 1);
+}
+
+template <typename bits>
+unsigned top_bit(bits value) {
+  if constexpr (sizeof(bits) == 8) {
+    return 63 - static_cast<unsigned>(__builtin_clzll(value));
+  } else {
+    return 31 - static_cast<unsigned>(__builtin_clz(value));
+  }
+}
+
+template <typename bits>
+struct lanes_of {
+  bits settles;
+  bits r;
+};
+
+// Back from `at`, one form's width at a time, to the last point where the
+// matcher settles, counting the 'R' after it. Lanes before `pos` do not
+// count. A pair that straddles `pos` may be taken for a settling point
+// there: its second byte is 'I' or 'F', never 'R', so the count is the
+// same. Only where a width would start before the block, in its first
+// bytes, is the rest looked at byte by byte.
+//
+// Two quicker steps come first, each as fast as the finder: the run of 'R'
+// directly before `at` is counted, and then whole rounds in which no lane
+// settles are passed over, their 'R' counted in vectors. Only the round
+// that holds the last settling point is looked at lane by lane.
+template <typename form>
+int state_before(const unsigned char* data, std::size_t pos, std::size_t at) {
+  using bits = decltype(form::lanes(data).r);
+  constexpr std::size_t width = form::width;
+  constexpr std::size_t lane_bits = sizeof(bits) * 8 / width;
+  const std::size_t run = form::count_r(data, pos, at);
+  int r_parity = static_cast<int>(run & 1);
+  std::size_t from = form::pass_unsettled(data, pos, at - run, r_parity);
+  bits r_seen = static_cast<bits>(r_parity);  // 'R' lanes XORed: their
+                                              // parity is the count's
+  while (from > pos) {
+    if (from <= width) {
+      int r_count = parity_of(r_seen);
+      for (; from > pos && !settles_after(data, pos, from - 1); --from) {
+        r_count ^= data[from - 1] == 'R';
+      }
+      r_seen = static_cast<bits>(r_count);
+      break;
+    }
+    const std::size_t base = from - width;
+    lanes_of<bits> lanes = form::lanes(data + base);
+    if (base < pos) {
+      const bits inside = static_cast<bits>(~bits{0} << ((pos - base) * lane_bits));
+      lanes.settles &= inside;
+      lanes.r &= inside;
+    }
+    if (lanes.settles != 0) {
+      const std::size_t after = (top_bit(lanes.settles) / lane_bits + 1) * lane_bits;
+      if (after < sizeof(bits) * 8) r_seen ^= static_cast<bits>(lanes.r >> after);
+      break;
+    }
+    r_seen ^= lanes.r;
+    from = base;
+  }
+  if (parity_of(r_seen) == 0) return 0;
+  // Within a match, which began at the last 'R', at most three bytes back.
+  std::size_t last_r = at - 1;
+  while (data[last_r] != 'R') --last_r;
+  return static_cast<int>(at - last_r);
+}
+
+// Where a word's lanes equal `byte`: the high bit of each such lane, and
+// of no other.
+word equal_lanes(word lanes, unsigned char byte) {
+  constexpr word lows = ones * 0x7f;
+  const word differ = lanes ^ (ones * byte);
+  return ~(((differ & lows) + lows) | differ | lows);
+}
+
+// The high bit of each lane that is not zero, and below it bits that mean
+// nothing: exact, unlike `zero_lanes`, once masked with `highs`.
+word nonzero_lanes(word lanes) {
+  constexpr word lows = ones * 0x7f;
+  return ((lanes & lows) + lows) | lanes;
+}
+
+// Where a lane settles (see `state_before`), as high bits: where it is not
+// an 'R', nor an 'I' after 'R', nor an 'F' after 'I'.
+word settling_lanes(word now, word before) {
+  return nonzero_lanes(now ^ (ones * 'R')) &
+         nonzero_lanes((now ^ (ones * 'I')) | (before ^ (ones * 'R'))) &
+         nonzero_lanes((now ^ (ones * 'F')) | (before ^ (ones * 'I'))) & highs;
+}
+
+struct word_form {
+  static constexpr std::size_t width = sizeof(word);
+  static std::size_t count_r(const unsigned char* data, std::size_t pos,
+                             std::size_t at) {
+    return count_r_in_words(data, pos, at);
+  }
+  // Back from `from` by rounds of 32 positions with one branch, while no
+  // lane settles, none before `pos` and none whose byte before is outside
+  // the block; returns where it stopped, the parity of the 'R' passed
+  // added to `r_parity`.
+  static std::size_t pass_unsettled(const unsigned char* data,
+                                    std::size_t pos, std::size_t from,
+                                    int& r_parity) {
+    constexpr std::size_t stride = 32;
+    word r_seen = 0;
+    while (from - pos >= stride && from > stride) {
+      const unsigned char* base = data + from - stride;
+      word settling = 0;
+      word r_round = 0;
+      for (std::size_t k = 0; k < stride; k += sizeof(word)) {
+        const word now = load_word(base + k);
+        settling |= settling_lanes(now, load_word(base + k - 1));
+        r_round ^= equal_lanes(now, 'R');
+      }
+      if (settling != 0) break;
+      r_seen ^= r_round;
+      from -= stride;
+    }
+    r_parity ^= parity_of(r_seen);
+    return from;
+  }
+  static lanes_of<word> lanes(const unsigned char* at) {
+    const word now = load_word(at);
+    const word before = load_word(at - 1);
+    const word r = equal_lanes(now, 'R');
+    const word i = equal_lanes(now, 'I');
+    const word f = equal_lanes(now, 'F');
+    const word before_f = equal_lanes(before, 'F');
+    const word settles =
+        (highs & ~(r | i | f)) |
+        (i & (equal_lanes(before, 'I') | before_f)) |
+        (f & (before_f | equal_lanes(before, 'R')));
+    return {settles, r};
+  }
+};
+
 #if QUORVANDELISH_X86
 // Each vector path compares the first and the fourth byte of every position
 // at once, and tests a round of 64 positions with one branch: sound data
@@ -269,6 +429,144 @@ std::size_t first_of(std::size_t pos, std::uint64_t bits) {
   }
   return r_run_from(data, pos, from, at);
 }
+// The settling and 'R' lanes of 64 positions, a bit each (see
+// `state_before`).
+[[gnu::target("sse2")]] inline __m128i equal_sse2(const unsigned char* at,
+                                                  char byte) {
+  return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                        _mm_set1_epi8(byte));
+}
+
+// Where no lane of 16 settles: an 'R' (lanes `r`), an 'I' after 'R' or an
+// 'F' after 'I'.
+[[gnu::target("sse2")]] inline __m128i unsettled_sse2(const unsigned char* at,
+                                                      __m128i r) {
+  return _mm_or_si128(
+      r,
+      _mm_or_si128(_mm_and_si128(equal_sse2(at, 'I'), equal_sse2(at - 1, 'R')),
+                   _mm_and_si128(equal_sse2(at, 'F'), equal_sse2(at - 1, 'I'))));
+}
+
+struct sse2_form {
+  static constexpr std::size_t width = 64;
+  [[gnu::target("sse2")]] static std::size_t count_r(const unsigned char* data,
+                                                     std::size_t pos,
+                                                     std::size_t at) {
+    return count_r_sse2(data, pos, at);
+  }
+  // As the word form's, by rounds of 64.
+  [[gnu::target("sse2")]] static std::size_t pass_unsettled(
+      const unsigned char* data, std::size_t pos, std::size_t from,
+      int& r_parity) {
+    __m128i r_seen = _mm_setzero_si128();
+    while (from - pos >= 64 && from > 64) {
+      const unsigned char* base = data + from - 64;
+      __m128i r_round = equal_sse2(base, 'R');
+      __m128i unsettled = unsettled_sse2(base, r_round);
+      for (int k = 1; k < 4; ++k) {
+        const __m128i r = equal_sse2(base + 16 * k, 'R');
+        unsettled = _mm_and_si128(unsettled, unsettled_sse2(base + 16 * k, r));
+        r_round = _mm_xor_si128(r_round, r);
+      }
+      if (_mm_movemask_epi8(unsettled) != 0xffff) break;
+      r_seen = _mm_xor_si128(r_seen, r_round);
+      from -= 64;
+    }
+    r_parity ^= parity_of(mask_sse2(r_seen));
+    return from;
+  }
+  [[gnu::target("sse2")]] static lanes_of<std::uint64_t> lanes(
+      const unsigned char* at) {
+    lanes_of<std::uint64_t> out{0, 0};
+    for (int k = 0; k < 4; ++k) {
+      const unsigned char* part = at + 16 * k;
+      const __m128i r = equal_sse2(part, 'R');
+      const __m128i i = equal_sse2(part, 'I');
+      const __m128i f = equal_sse2(part, 'F');
+      const __m128i before_f = equal_sse2(part - 1, 'F');
+      const __m128i pairs = _mm_or_si128(
+          _mm_and_si128(i, _mm_or_si128(equal_sse2(part - 1, 'I'), before_f)),
+          _mm_and_si128(f, _mm_or_si128(before_f, equal_sse2(part - 1, 'R'))));
+      const std::uint64_t others =
+          ~mask_sse2(_mm_or_si128(r, _mm_or_si128(i, f))) & 0xffff;
+      out.settles |= (others | mask_sse2(pairs)) << (16 * k);
+      out.r |= mask_sse2(r) << (16 * k);
+    }
+    return out;
+  }
+};
+
+[[gnu::target("avx2")]] inline __m256i equal_avx2(const unsigned char* at,
+                                                  char byte) {
+  return _mm256_cmpeq_epi8(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+      _mm256_set1_epi8(byte));
+}
+
+[[gnu::target("avx2")]] inline __m256i unsettled_avx2(const unsigned char* at,
+                                                      __m256i r) {
+  return _mm256_or_si256(
+      r, _mm256_or_si256(
+             _mm256_and_si256(equal_avx2(at, 'I'), equal_avx2(at - 1, 'R')),
+             _mm256_and_si256(equal_avx2(at, 'F'), equal_avx2(at - 1, 'I'))));
+}
+
+struct avx2_form {
+  static constexpr std::size_t width = 64;
+  [[gnu::target("avx2")]] static std::size_t count_r(const unsigned char* data,
+                                                     std::size_t pos,
+                                                     std::size_t at) {
+    return count_r_avx2(data, pos, at);
+  }
+  [[gnu::target("avx2")]] static std::size_t pass_unsettled(
+      const unsigned char* data, std::size_t pos, std::size_t from,
+      int& r_parity) {
+    __m256i r_seen = _mm256_setzero_si256();
+    while (from - pos >= 64 && from > 64) {
+      const unsigned char* base = data + from - 64;
+      const __m256i low_r = equal_avx2(base, 'R');
+      const __m256i high_r = equal_avx2(base + 32, 'R');
+      const __m256i unsettled = _mm256_and_si256(
+          unsettled_avx2(base, low_r), unsettled_avx2(base + 32, high_r));
+      if (_mm256_movemask_epi8(unsettled) != -1) break;
+      r_seen = _mm256_xor_si256(r_seen, _mm256_xor_si256(low_r, high_r));
+      from -= 64;
+    }
+    r_parity ^= parity_of(mask_avx2(r_seen));
+    return from;
+  }
+  [[gnu::target("avx2")]] static lanes_of<std::uint64_t> lanes(
+      const unsigned char* at) {
+    lanes_of<std::uint64_t> out{0, 0};
+    for (int k = 0; k < 2; ++k) {
+      const unsigned char* part = at + 32 * k;
+      const __m256i r = equal_avx2(part, 'R');
+      const __m256i i = equal_avx2(part, 'I');
+      const __m256i f = equal_avx2(part, 'F');
+      const __m256i before_f = equal_avx2(part - 1, 'F');
+      const __m256i pairs = _mm256_or_si256(
+          _mm256_and_si256(i,
+                           _mm256_or_si256(equal_avx2(part - 1, 'I'), before_f)),
+          _mm256_and_si256(f,
+                           _mm256_or_si256(before_f, equal_avx2(part - 1, 'R'))));
+      const std::uint64_t others =
+          ~mask_avx2(_mm256_or_si256(r, _mm256_or_si256(i, f))) & 0xffffffff;
+      out.settles |= (others | mask_avx2(pairs)) << (32 * k);
+      out.r |= mask_avx2(r) << (32 * k);
+    }
+    return out;
+  }
+};
+
+[[gnu::target("sse2"), gnu::flatten]] int state_sse2(const unsigned char* data,
+                                       std::size_t pos, std::size_t at) {
+  return state_before<sse2_form>(data, pos, at);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] int state_avx2(const unsigned char* data,
+                                       std::size_t pos, std::size_t at) {
+  return state_before<avx2_form>(data, pos, at);
+}
 #endif
 
 }  // namespace
@@ -309,12 +607,12 @@ signature_finder finder_of(search_path path) {
   }
 }
 
-r_run_counter r_run_counter_of(search_path path) {
+state_finder state_finder_of(search_path path) {
   switch (path) {
 #if QUORVANDELISH_X86
-    case search_path::sse2: return count_r_sse2;
-    case search_path::avx2: return count_r_avx2;
+    case search_path::sse2: return state_sse2;
+    case search_path::avx2: return state_avx2;
 #endif
-    default: return count_r_in_words;
+    default: return state_before<word_form>;
   }
 }

@@ -33,15 +33,21 @@ using signature_finder = std::size_t (*)(const unsigned char* data,
 // The finder of `path`, which must be runnable here.
 [[nodiscard]] signature_finder finder_of(search_path path);
 
-// Returns how many of the bytes directly before `at`, none before `pos`,
-// are 'R'.
-using r_run_counter = std::size_t (*)(const unsigned char* data,
-                                      std::size_t pos, std::size_t at);
+// Returns the matcher's state at `at`: how many bytes of a signature it has
+// matched there (0 to 3), where it was idle at `pos` and no whole
+// signature starts in [pos, at - 3]. The state is 0 after any byte other
+// than 'R', 'I' and 'F', and after each of the pairs "II", "FF", "FI" and
+// "RF", whatever came before. Past the last such point, the bytes are at
+// most an 'I' and an 'F', then pieces "R", "RI" and "RIF", and the matcher
+// follows every second piece: so it is within a match at `at` exactly
+// where an odd number of 'R' stand between that point and `at`, and it
+// has then matched the bytes from the last 'R'. Both are found by a search
+// back from `at`, as fast as the finder's.
+using state_finder = int (*)(const unsigned char* data, std::size_t pos,
+                             std::size_t at);
 
-// The run counter of `path`, which must be runnable here: as fast as its
-// finder, so that a run of 'R' that the finder came over costs no more to
-// count back.
-[[nodiscard]] r_run_counter r_run_counter_of(search_path path);
+// The state finder of `path`, which must be runnable here.
+[[nodiscard]] state_finder state_finder_of(search_path path);
 
 // `carve_archive` over one search path.
 [[nodiscard]] carve_status carve_archive_by(search_path path,

@@ -195,6 +195,7 @@ struct archive_kind {
 const archive_kind archives[] = {
     {"realistic", "", "1G", 1.6},
     {"dense", "--dense", "1G", 2.2},
+    {"near-miss", "--near-miss", "1G", 2.2},
     {"tiny", "--tiny", "256M", 0},
 };
 

@@ -10,6 +10,10 @@
 //                every four positions
 //   --all-r      nothing but 'R', with a signature every 8 MiB straight
 //                after a run of them
+//   --long-i     sounds of a thousand 'I' each, straight after one another
+//   --long-f     the same of 'F'
+//   --unsettled  sounds of about 4000 bytes of 'R', 'I' and 'F' in which
+//                the matcher never settles, straight after one another
 //   --tiny       real sounds of about a kilobyte each, so that a carver's
 //                cost per file shows
 //
@@ -92,11 +96,22 @@ std::vector<unsigned char> make_sound(random_bits& random, std::uint64_t size) {
   return out;
 }
 
-enum class archive_kind { realistic, dense, near_miss, rixf, all_r, tiny };
+enum class archive_kind {
+  realistic,
+  dense,
+  near_miss,
+  rixf,
+  all_r,
+  long_i,
+  long_f,
+  unsettled,
+  tiny
+};
 
-// Bytes of a kind made to be hard, at `offset` in the archive.
+// Bytes of a kind made to be hard, at `offset` in the archive, after the
+// byte `previous`.
 unsigned char hard_byte(archive_kind kind, random_bits& random,
-                        std::uint64_t offset) {
+                        std::uint64_t offset, unsigned char previous) {
   const std::uint64_t bits = random.next();
   switch (kind) {
     case archive_kind::dense:
@@ -111,6 +126,16 @@ unsigned char hard_byte(archive_kind kind, random_bits& random,
     case archive_kind::rixf:
       return static_cast<unsigned char>("RIxF"[offset % 4]);
     case archive_kind::all_r: return 'R';
+    case archive_kind::long_i: return 'I';
+    case archive_kind::long_f: return 'F';
+    // A step of the walk in which the matcher never settles: after 'R'
+    // comes 'R' or 'I', after 'I' 'R' or 'F', after 'F' only 'R'.
+    case archive_kind::unsettled:
+      return previous == 'F'   ? 'R'
+             : bits & 256     ? 'R'
+             : previous == 'R' ? 'I'
+             : previous == 'I' ? 'F'
+                               : 'R';
     default: return static_cast<unsigned char>(bits);
   }
 }
@@ -119,12 +144,25 @@ bool is_hard(archive_kind kind) {
   return kind != archive_kind::realistic && kind != archive_kind::tiny;
 }
 
+// Whether a matcher is within a match at the end of a sound: from its
+// signature on, the byte after it is never compared, and the byte model
+// steps over the rest. A sound that is would hide the next one's
+// signature.
+bool matcher_busy_after(const std::vector<unsigned char>& sound) {
+  int state = 0;
+  for (std::size_t i = 5; i < sound.size(); ++i) {
+    state = sound[i] == "RIFF"[state] ? state + 1 : 0;
+  }
+  return state != 0;
+}
+
 // Junk of the archive's kind: random bytes, or the mode's hard bytes.
 std::vector<unsigned char> make_junk(random_bits& random, std::uint64_t size,
                                      archive_kind kind, std::uint64_t offset) {
   std::vector<unsigned char> out(size);
   for (std::uint64_t i = 0; i < size; ++i) {
-    out[i] = is_hard(kind) ? hard_byte(kind, random, offset + i)
+    out[i] = is_hard(kind) ? hard_byte(kind, random, offset + i,
+                                       i > 0 ? out[i - 1] : 0)
                            : static_cast<unsigned char>(random.next());
   }
   return out;
@@ -225,6 +263,9 @@ bool parse_options(int argc, char** argv, options& chosen) {
                {"--near-miss", archive_kind::near_miss},
                {"--rixf", archive_kind::rixf},
                {"--all-r", archive_kind::all_r},
+               {"--long-i", archive_kind::long_i},
+               {"--long-f", archive_kind::long_f},
+               {"--unsettled", archive_kind::unsettled},
                {"--tiny", archive_kind::tiny}};
   int arg = 1;
   bool mode_given = false;
@@ -254,14 +295,21 @@ void write_archive(const options& chosen, archive_writer& archive) {
   const std::uint64_t size = chosen.size;
   const archive_kind kind = chosen.kind;
   constexpr std::uint64_t joined_sound = 8 * 1024 * 1024 + 1;
+  const bool joined = kind == archive_kind::all_r ||
+                      kind == archive_kind::long_i ||
+                      kind == archive_kind::long_f ||
+                      kind == archive_kind::unsettled;
   const layout sizes =
       kind == archive_kind::tiny ? layout{600, 1800, 16, 256, false}
       : kind == archive_kind::all_r
           ? layout{joined_sound, joined_sound, 0, 0, false}
-          : layout{smallest_sound,
-                   std::max(smallest_sound, std::min(largest_sound, size / 16)),
-                   16, largest_junk, true};
-  if (kind == archive_kind::all_r) archive.join_sounds();
+      : kind == archive_kind::unsettled ? layout{3000, 5000, 0, 0, false}
+      : joined ? layout{1004, 1004, 0, 0, false}
+               : layout{smallest_sound,
+                        std::max(smallest_sound,
+                                 std::min(largest_sound, size / 16)),
+                        16, largest_junk, true};
+  if (joined) archive.join_sounds();
 
   std::vector<unsigned char> header;
   put_text(header, "SFXRES");
@@ -285,6 +333,10 @@ void write_archive(const options& chosen, archive_writer& archive) {
         is_hard(kind) ? make_junk(random, sound, kind, archive.written())
                       : make_sound(random, sound);
     if (is_hard(kind)) std::memcpy(wav.data(), "RIFF", 4);
+    // The matcher must be idle where the next sound's signature begins.
+    if (kind == archive_kind::unsettled && matcher_busy_after(wav)) {
+      wav.push_back('R');
+    }
     archive.add(std::move(wav), true);
     if (gap > 0) {
       archive.add(make_junk(random, gap, kind, archive.written()), false);
@@ -299,7 +351,8 @@ int main(int argc, char** argv) {
   if (!parse_options(argc, argv, chosen)) {
     std::fprintf(stderr,
                  "usage: make_archive [--dense | --near-miss | --rixf | "
-                 "--all-r | --tiny] [--index FILE] SIZE SEED OUT\n");
+                 "--all-r | --long-i | --long-f | --unsettled | --tiny] "
+                 "[--index FILE] SIZE SEED OUT\n");
     return 2;
   }
   std::FILE* file = std::fopen(chosen.out_name, "wb");

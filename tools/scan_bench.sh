@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The scan alone, in GB/s, over each search path, on archives of 256 MiB
-# held in memory: realistic, dense and tiny, and three made to be hard for a
-# scanner (near misses everywhere, "RIxF" over and over, nothing but 'R').
+# held in memory: realistic, dense and tiny, and six made to be hard for a
+# scanner (near misses everywhere, "RIxF" over and over, nothing but 'R',
+# long runs of 'I' and of 'F', and stretches in which the matcher never
+# settles).
 # The Linux build's, then the Windows build's under Wine where both are
 # there. The archives are made once, in the build tree.
 #
@@ -13,7 +15,7 @@ data=$build/bench-data/scan
 mkdir -p "$data"
 
 args=()
-for kind in realistic dense tiny near-miss rixf all-r; do
+for kind in realistic dense tiny near-miss rixf all-r long-i long-f unsettled; do
   archive=$data/$kind.res
   if [ ! -f "$archive" ] || [ ! -f "$data/$kind.idx" ]; then
     option=()
