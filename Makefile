@@ -146,7 +146,7 @@ windows_first := $(if $(WANT_WIN32),$(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CR
 # Each ctest run ends with the tests it skipped, one line each with the
 # reason the test gave, whether the run passed or not.
 run_ctest = ctest --test-dir $(call sq,$(1)) --output-on-failure $(2) \
-  -O $(call sq,$(1)/Testing/ctest-run.log); \
+  --output-junit Testing/ctest-run.xml; \
   status=$$?; tools/skipped_tests.sh $(call sq,$(1)); exit $$status
 
 test-legs: $(windows_first) all

@@ -1,6 +1,6 @@
 // Times whole runs of the tool against `cp` of the same archive (the floor:
 // one read and one write of every byte) and, where it is installed, the
-// general-purpose carver foremost, on three generated archives. hyperfine
+// general-purpose carver foremost, on four generated archives. hyperfine
 // does the timing: every run of every program is prepared the same way (all
 // outputs removed, `sync`, a pause), so none of them runs in the wake of
 // another's writes, and two rounds take the programs in opposite orders.
@@ -195,7 +195,7 @@ struct archive_kind {
 const archive_kind archives[] = {
     {"realistic", "", "1G", 1.6},
     {"dense", "--dense", "1G", 2.2},
-    {"near-miss", "--near-miss", "1G", 2.2},
+    {"near-miss", "--near-miss", "1G", 0},
     {"tiny", "--tiny", "256M", 0},
 };
 

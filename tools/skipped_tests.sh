@@ -1,36 +1,53 @@
 #!/usr/bin/env bash
-# Lists the tests that the last ctest run in BUILD_DIR skipped, one line
-# each with the reason the test gave: the message of a GoogleTest skip, or
-# the last line a test that exits 77 printed. Prints nothing where none
-# was skipped.
+# Lists the tests that the last ctest run of `make test` in BUILD_DIR
+# skipped, one line each with the reason the test gave: the message of a
+# GoogleTest skip, or the last line that a test exiting 77 printed. Reads
+# the JUnit report that run wrote (ctest --output-junit); prints nothing
+# where none was skipped.
 #
 #   tools/skipped_tests.sh BUILD_DIR
 set -uo pipefail
-build=$1
-summary="$build/Testing/ctest-run.log"
-details="$build/Testing/Temporary/LastTest.log"
-[ -f "$summary" ] && [ -f "$details" ] || exit 0
+report="$1/Testing/ctest-run.xml"
+[ -f "$report" ] || exit 0
 
-# The names under ctest's "did not run" heading that it marks skipped.
-mapfile -t names < <(sed -n '/^The following tests did not run:/,$ {
-    s/^[[:space:]]*[0-9][0-9]* - \(.*\) (Skipped)$/\1/p
-  }' "$summary")
-[ ${#names[@]} -gt 0 ] || exit 0
+# Each skipped test's name, a tab and its output on one line, its line
+# ends as \n.
+skipped=$(awk '
+  function unescape(text) {
+    gsub(/&lt;/, "<", text); gsub(/&gt;/, ">", text)
+    gsub(/&quot;/, "\"", text); gsub(/&apos;/, "\047", text)
+    gsub(/&amp;/, "\\&", text)
+    return text
+  }
+  /<testcase / {
+    name = $0
+    sub(/.*<testcase name="/, "", name)
+    sub(/".*/, "", name)
+    skipped = $0 ~ /status="notrun"/
+    inside = 0
+    output = ""
+    next
+  }
+  !skipped { next }
+  /<system-out>/ { inside = 1; sub(/.*<system-out>/, "") }
+  inside {
+    done = sub(/<\/system-out>.*/, "")
+    output = output unescape($0) "\\n"
+    if (done) {
+      inside = 0
+      print unescape(name) "\t" output
+    }
+  }
+' "$report")
+[ -n "$skipped" ] || exit 0
 
 echo "Skipped, with the reason each gave:"
-for name in "${names[@]}"; do
-  # The output of that test in the log, between its Output: line and
-  # "<end of output>".
-  output=$(awk -v name="$name" '
-    index($0, "\"" name "\" start time:") == 1 { mine = 1; next }
-    mine && /^<end of output>$/ { exit }
-    mine && started { print }
-    mine && /^-+$/ { started = 1 }
-  ' "$details")
-  reason=$(sed -n '/: Skipped$/ { n; p; q; }' <<<"$output")
+while IFS=$'\t' read -r name output; do
+  lines=$(printf '%b' "${output//%/%%}")
+  reason=$(sed -n '/: Skipped$/ { n; p; q; }' <<<"$lines")
   if [ -z "$reason" ]; then
-    reason=$(sed '/^[[:space:]]*$/d' <<<"$output" | tail -n 1)
+    reason=$(sed '/^[[:space:]]*$/d' <<<"$lines" | tail -n 1)
   fi
   reason=${reason#Skipped: }
   echo "  $name: ${reason:-(it gave no reason)}"
-done
+done <<<"$skipped"

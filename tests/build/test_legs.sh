@@ -53,9 +53,9 @@ runs_legs() {
     return
   fi
   local got wanted="" leg label
-  # The labels, between the output option and the log's.
+  # The labels, between the output option and the report's.
   line=${line#*--output-on-failure}
-  got=$(selected "${line%% -O *}")
+  got=$(selected "${line%% --output-junit *}")
   for leg in $legs; do
     for label in ${leg_labels[$leg]}; do
       wanted="$wanted $(selected "-L '^$label\$'")"
