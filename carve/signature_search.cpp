@@ -164,6 +164,8 @@ int state_before(const unsigned char* data, std::size_t pos, std::size_t at) {
   using bits = decltype(form::lanes(data).r);
   constexpr std::size_t width = form::width;
   constexpr std::size_t lane_bits = sizeof(bits) * 8 / width;
+  // Most signatures follow a byte that settles the matcher by itself.
+  if (at == pos || settles_after(data, pos, at - 1)) return 0;
   const std::size_t run = form::count_r(data, pos, at);
   int r_parity = static_cast<int>(run & 1);
   std::size_t from = form::pass_unsettled(data, pos, at - run, r_parity);

@@ -26,4 +26,7 @@ check "the Windows build carves in a fresh prefix" "RIFFabc" \
 written=$(cd "$work/home" && find . -mindepth 1 | sort | head -n 10)
 check "Wine writes nothing into the home folder (WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-})" \
       "" "$written"
+# The prefix is this test's own: 600 MiB that nothing else needs.
+WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null
+rm -rf "$work/prefix"
 finish wine_home
