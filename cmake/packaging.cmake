@@ -25,9 +25,11 @@ include(GNUInstallDirs)
 # dist/guide-VARIANT.cmake.
 function(make_guide variant out newline)
   set(guide_outside "")
+  set(guide_frame "")
   include(${PROJECT_SOURCE_DIR}/dist/guide-${variant}.cmake)
   foreach(part guide_package guide_check guide_start guide_missing
-               guide_destination guide_windows guide_outside)
+               guide_destination guide_windows guide_outside guide_sorting
+               guide_frame)
     check_text_names("${${part}}" "dist/guide-${variant}.cmake (${part})")
     string(CONFIGURE "${${part}}" ${part} @ONLY)
   endforeach()

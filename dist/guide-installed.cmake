@@ -27,5 +27,10 @@ set(guide_start [=[
 
 2. Type:
        quorvandelish]=])
+set(guide_command quorvandelish)
+set(guide_copy_remedy [=[Copy SFX.RES into a folder of your own and run it
+      there: type (with your game's folder for /opt/game)
+          mkdir -p ~/sounds && cp /opt/game/SFX.RES ~/sounds/
+          cd ~/sounds && quorvandelish]=])
 include(${CMAKE_CURRENT_LIST_DIR}/guide-linux.cmake)
 set(guide_windows "")

@@ -13,10 +13,20 @@ set(guide_destination [=[
       permitted": give them back with
           sudo chown -R "$USER": SFX
       A game installed for the whole system (under /usr/games or /opt),
-      or on a disc or another read-only mount, is in a folder you may not
-      write: copy SFX.RES into a folder of your own, for example with
-          mkdir -p ~/sounds && cp /opt/game/SFX.RES ~/sounds/ && cd ~/sounds
-      and run the program there as above.]=])
+      or on a disc or another read-only mount, is in a folder you may
+      not write. @guide_copy_remedy@]=])
+set(guide_sorting [=[
+   ls -v, or a file manager's natural order, lists them by number in
+   every language setting.]=])
+set(guide_frame [=[
+
+  If the frame around the title shows as other characters (as over ssh,
+  or with LANG=C), the terminal expects UTF-8 but its language setting
+  does not say so. Start it as
+      LC_ALL=C.UTF-8 @guide_command@
+  and, to read its output in a pager,
+      @guide_command@ | iconv -f CP437 -t UTF-8 | less
+]=])
 set(guide_stop [=[
 
 

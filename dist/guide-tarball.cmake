@@ -22,5 +22,11 @@ set(guide_start [=[
 
 2. Open a terminal in the game folder and type:
        ./quorvandelish]=])
+set(guide_command ./quorvandelish)
+set(guide_copy_remedy [=[Copy SFX.RES and the program into a folder of your
+      own, and run it there: in the folder where you unpacked the
+      program, type (with your game's folder for /opt/game)
+          mkdir -p ~/sounds && cp quorvandelish /opt/game/SFX.RES ~/sounds/
+          cd ~/sounds && ./quorvandelish]=])
 include(${CMAKE_CURRENT_LIST_DIR}/guide-linux.cmake)
 set(guide_windows "")

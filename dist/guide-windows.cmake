@@ -40,7 +40,9 @@ set(guide_start [=[
        quorvandelish]=])
 set(guide_stop "")
 # Under Wine it can (see "Running it under Wine on Linux").
-set(guide_outside "\non Windows; under Wine it can, see \"Running it under Wine on Linux\"\nbelow")
+set(guide_sorting [=[
+   Explorer's own order (by name) lists them by number.]=])
+set(guide_outside " on Windows; under Wine it can,\nsee \"Running it under Wine on Linux\" below")
 set(guide_missing [=[
       If SFX.RES is there, another program has it open for writing or
       holds it: the game while it runs, a copy that is not finished yet,

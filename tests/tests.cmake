@@ -107,6 +107,14 @@ add_test(NAME docs_messages
                  ${PROJECT_SOURCE_DIR}/dist/guide-installed.cmake)
 set_tests_properties(docs_messages PROPERTIES LABELS docs)
 
+# The examples of how the program cuts, carved by the program itself.
+add_test(NAME docs_cut_examples
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_cut_examples.sh
+                 $<TARGET_FILE:quorvandelish>
+                 ${PROJECT_BINARY_DIR}/cut-examples
+                 ${PROJECT_SOURCE_DIR}/README.md ${generated}/quorvandelish.1)
+set_tests_properties(docs_cut_examples PROPERTIES LABELS docs)
+
 # The documents name the release at the version the build makes.
 add_test(NAME docs_version
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_version.sh

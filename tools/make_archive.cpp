@@ -83,7 +83,7 @@ std::vector<unsigned char> make_sound(random_bits& random, std::uint64_t size) {
         (phase < 0x80000000u
              ? static_cast<std::int64_t>(phase >> 15)
              : 0x1ffff - static_cast<std::int64_t>(phase >> 15)) -
-        0x10000;
+        0x8000;
     std::int64_t value =
         kind == 2 ? static_cast<std::int64_t>(random.below(65536)) - 32768
                   : triangle / 2;

@@ -11,7 +11,7 @@ declare -A leg_packages=(
   [tests]="googletest libgtest-dev bindfs fuse3 clang"
   [win32]="g++-mingw-w64-i686-win32 wine wine32:i386"
   [console]="xvfb xdotool tmux imagemagick"
-  [release]="dpkg-dev mandoc lintian devscripts groff zip unzip"
+  [release]="dpkg-dev mandoc lintian devscripts groff zip unzip less"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="hyperfine time foremost nlohmann-json3-dev"
 )

@@ -30,6 +30,17 @@ else
 fi
 check "make demo carves the sample archive" yes \
       "$([ -f "$work/src/build/demo/SFX/sound001.wav" ] && echo yes)"
+# Each sample sound's samples, as its data chunk holds them, swing both
+# ways around zero: a wave with an offset would sound wrong.
+one_sided=""
+for sound in "$work/src/build/demo/SFX"/*.wav; do
+  size=$(od -An -t u4 -j 40 -N 4 "$sound" | tr -d ' ')
+  range=$(head -c $((44 + size)) "$sound" | tail -c +45 | od -An -v -td2 |
+          tr -s ' ' '\n' | sed '/^$/d' | sort -n | sed -n '1p;$p' | tr '\n' ' ')
+  read -r low high <<<"$range"
+  [ "${low:-0}" -lt 0 ] && [ "${high:-0}" -gt 0 ] || one_sided="$one_sided ${sound##*/}"
+done
+check "the demo's sounds swing both ways around zero" "" "$one_sided"
 check "make demo builds no test" "" \
       "$(cd "$work/src/build" 2>/dev/null && ls -d unit_tests e2e_tests replay_corpus 2>/dev/null)"
 check "the build remembers the whole path of the Windows build" \

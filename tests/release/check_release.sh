@@ -22,7 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 missing=()
 for tool in make cmake git tar gzip zip unzip sha256sum readelf nm objdump \
-            mandoc groff dpkg dpkg-deb dpkg-parsechangelog lintian \
+            mandoc groff dpkg dpkg-deb dpkg-parsechangelog lintian less script \
             hardening-check i686-w64-mingw32-g++-win32 $launcher; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
@@ -266,6 +266,15 @@ expect_guide "$work/linux/$folder/README.txt" "the tarball's guide" \
   "sha256sum -c" "!quorvandelish.exe" "!double-click" "!certutil" \
   "!Program Files"
 carve_sample "$work/linux/$folder/quorvandelish" "" lf linux
+# The guide's remedies, typed in the unpacked folder.
+run_remedies() {
+  local output
+  output=$(bash "$here/check_remedies.sh" "$@" 2>&1)
+  check "$2: every remedy its guide gives as a command works as typed" 0 $?
+  printf '%s\n' "$output" | grep -v '^ok: ' | sed 's/^/  /'
+}
+run_remedies "$work/linux/$folder/README.txt" "the tarball" \
+  "$work/linux/$folder" "$work/linux/$folder" "$work/remedies-tarball"
 expect_no_paths "$work/linux/$folder/quorvandelish"
 expect_copyright_prose "$work/linux/$folder/COPYRIGHT" "the tarball's COPYRIGHT"
 
@@ -392,6 +401,8 @@ hardening=$(hardening-check --nocfprotection "$work/deb/usr/bin/quorvandelish" 2
 check "hardening-check passes on the .deb's program" 0 $?
 echo "$hardening" | sed 's/^/  /'
 carve_sample "$work/deb/usr/bin/quorvandelish" "" lf deb
+run_remedies "$doc/README.txt" "the .deb" "$work/deb/usr/bin" "$work" \
+  "$work/remedies-deb"
 
 # The installed copy, as make install puts it in place, with its record
 # kept in the check's own folder.
