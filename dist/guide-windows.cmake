@@ -79,6 +79,11 @@ points to, so under Wine a link in SFX at a sound's name is written
 through, to wherever it leads: there the program does write outside the
 SFX folder. On Linux, use the Linux build, which never does.
 
+Closing its console window under Wine stops the run about two seconds
+later, not at once: Wine ends the program then, without the notice that
+Windows gives. The sounds saved by then are whole, but the last one,
+which may be cut short; run it again.
+
 
 Windows warns about a downloaded program
 ----------------------------------------

@@ -191,14 +191,23 @@ set_tests_properties(wine_home PROPERTIES LABELS wine ENVIRONMENT WINEDEBUG=-all
                      SKIP_RETURN_CODE 77 TIMEOUT 600)
 
 # What the Windows build's console window shows, under Wine on a virtual
-# display.
+# display. Its window is closed as a window manager closes one, by a small
+# X program of the leg's own, where Xlib is there to build it.
+find_package(X11 QUIET)
+set(close_window none)
+if(X11_FOUND)
+  add_executable(close_window tests/console/close_window.cpp)
+  our_target(close_window)
+  target_link_libraries(close_window PRIVATE X11::X11)
+  set(close_window $<TARGET_FILE:close_window>)
+endif()
 get_filename_component(win32_dir "${win32_exe}" DIRECTORY)
 add_test(NAME console
          COMMAND ${windows_leg} bash
                  ${PROJECT_SOURCE_DIR}/tests/console/console_leg.sh
                  ${win32_exe} ${win32_dir}/console_probe.exe
                  $<TARGET_FILE:quorvandelish>
-                 ${PROJECT_BINARY_DIR}/console-leg ${golden})
+                 ${PROJECT_BINARY_DIR}/console-leg ${golden} ${close_window})
 set_tests_properties(console PROPERTIES LABELS console SKIP_RETURN_CODE 77
                      TIMEOUT 600)
 

@@ -2,12 +2,13 @@
 # What a player sees of the Windows build: its console window, read back as
 # characters, not the bytes the program wrote.
 #
-#   console_leg.sh TOOL.exe console_probe.exe NATIVE_TOOL WORK GOLDEN_DIR
+#   console_leg.sh TOOL.exe console_probe.exe NATIVE_TOOL WORK GOLDEN_DIR \
+#       CLOSE_WINDOW|none
 #
 # Under Wine on a virtual X display of its own: the tool on fresh consoles in
 # several code pages, the tool alone in its own window as after a
-# double-click (with Enter typed into that window), and the tool run from a
-# Linux terminal. WORK receives the screens and a screenshot of the
+# double-click (with Enter typed into that window), that window closed
+# while the tool carves, and the tool run from a Linux terminal. WORK receives the screens and a screenshot of the
 # double-click window; with QUORVANDELISH_UPDATE_SCREENSHOT set, that
 # screenshot and its text become the README's (docs/double-click.png and
 # docs/double-click.txt) where every other check passes. Exits 77
@@ -15,7 +16,7 @@
 set -u
 
 tool=$(realpath "$1") probe=$(realpath "$2") native=$(realpath "$3") work=$4
-golden=$(realpath "$5")
+golden=$(realpath "$5") closer=${6:-none}
 
 for command in wine wineserver Xvfb xdotool tmux import compare; do
   if ! command -v "$command" >/dev/null 2>&1; then
@@ -32,7 +33,7 @@ tmux_socket=$(mktemp -d "${TMPDIR:-/tmp}/quorvandelish-tmux-XXXXXX")/socket
 # A Wine prefix of the leg's own, so that its desktop opens on this display
 # and no server of another test's is touched.
 export WINEPREFIX=$work/wine-prefix
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 xvfb_pid=
 cleanup() {
   tmux -S "$tmux_socket" kill-server >/dev/null 2>&1
@@ -222,6 +223,61 @@ else
   else
     fail "double-click: the window is ${window_size:-of no size}, the picture ${picture_size:-of no size}; $remake"
   fi
+fi
+
+# Its own window closed while it carves, as a window manager's close
+# button closes it: Wine gives the program no close notice (a handler for
+# one is never called), and ends it about two seconds later. The sounds
+# written by then are whole, but the last, which may be cut short.
+game=$work/closed
+mkdir -p "$game"
+sound='RIFFabcdefghijklmnopqrstuvwxyz0123456789'
+yes "$sound" | head -c 64M >"$game/sfx.res"
+if [ "$closer" = none ] || [ ! -x "$closer" ]; then
+  fail "window closed: no close_window program was built (libx11-dev is missing)"
+else
+  (cd "$game" && timeout 600 wine start /wait /d "$(windows_path "$game")" \
+     /unix "$tool" </dev/null >/dev/null 2>&1; echo $? >"$game.status") &
+  runner=$!
+  for _ in $(seq 600); do
+    [ "$(ls "$game/SFX" 2>/dev/null | wc -l)" -ge 1000 ] && break
+    sleep 0.1
+  done
+  window=$(xdotool search --onlyvisible --name 'quorvandelish\.exe' 2>/dev/null |
+           head -n1)
+  if [ -z "$window" ]; then
+    fail "window closed: no console window of the carve was found"
+  else
+    closed_at=$(date +%s%N)
+    "$closer" "$window"
+    for _ in $(seq 300); do [ -s "$game.status" ] && break; sleep 0.1; done
+    if [ -s "$game.status" ]; then
+      ended_at=$(date +%s%N)
+      pass "window closed: the run ended $(( (ended_at - closed_at) / 1000000 )) ms after the close"
+    else
+      fail "window closed: waited 30 s for the run to end after the close"
+    fi
+  fi
+  kill "$runner" 2>/dev/null
+  wait "$runner" 2>/dev/null
+  wineserver -k >/dev/null 2>&1
+  made=$(ls -v "$game/SFX" 2>/dev/null)
+  count=$(wc -l <<<"$made")
+  total=$(wc -l <"$game/sfx.res")
+  check "window closed: the carve stopped before the archive's end" yes \
+        "$([ "$count" -ge 1000 ] && [ "$count" -lt "$total" ] && echo yes)"
+  whole=0 broken=""
+  for name in $(head -n $((count - 1)) <<<"$made"); do
+    if [ "$(cat "$game/SFX/$name")" = "$sound"$'\n'RIFF ]; then
+      whole=$((whole + 1))
+    else
+      broken="$broken $name"
+    fi
+  done
+  check "window closed: every sound before the last is whole" "" "$broken"
+  last=$(tail -n 1 <<<"$made")
+  check "window closed: the last, $last, holds only the archive's bytes" yes \
+        "$(case "$sound"$'\n'RIFF in "$(cat "$game/SFX/$last")"*) echo yes ;; esac)"
 fi
 
 # From a Linux terminal in UTF-8: the frame in box characters, no prompt,

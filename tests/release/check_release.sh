@@ -275,6 +275,14 @@ run_remedies() {
 }
 run_remedies "$work/linux/$folder/README.txt" "the tarball" \
   "$work/linux/$folder" "$work/linux/$folder" "$work/remedies-tarball"
+# Its check of the download, typed beside the one file downloaded.
+sums_line=$(grep -o 'sha256sum -c --ignore-missing SHA256SUMS' \
+              "$work/linux/$folder/README.txt")
+rm -rf "$work/download" && mkdir -p "$work/download"
+cp "$tarball" "$work/dist/SHA256SUMS" "$work/download/"
+check "the tarball's guide: \"$sums_line\" passes beside the tarball alone" \
+      "yes 0" "$([ -n "$sums_line" ] && echo yes) $(cd "$work/download" &&
+                bash -c "$sums_line" >/dev/null 2>&1; echo $?)"
 expect_no_paths "$work/linux/$folder/quorvandelish"
 expect_copyright_prose "$work/linux/$folder/COPYRIGHT" "the tarball's COPYRIGHT"
 
