@@ -101,6 +101,45 @@ for bad in 'semi;colon:;' 'back\slash:\'; do
 done
 rm -rf "$build_dir/test-legs"
 
+# After each ctest run, make test lists the skipped tests with the reason
+# each gave, a line each, from the run's JUnit report: a GoogleTest skip's
+# message, or the last line of a test that exits 77.
+report_dir="$build_dir/test-legs-skipped"
+rm -rf "$report_dir" && mkdir -p "$report_dir/Testing"
+cat >"$report_dir/Testing/ctest-run.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<testsuite name="x" tests="3" failures="0" disabled="0" skipped="2">
+	<testcase name="e2e_win32.run.one_case" classname="e2e_win32.run.one_case" time="0.04" status="notrun">
+		<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>
+		<system-out>[ RUN      ] run.one_case
+/src/tests/e2e/e2e_test.cpp:664: Skipped
+a Windows console&apos;s code page is not a pseudo-terminal&apos;s
+[  SKIPPED ] run.one_case (1 ms)
+</system-out>
+	</testcase>
+	<testcase name="console" classname="console" time="0.01" status="notrun">
+		<skipped message="SKIP_RETURN_CODE=77"/>
+		<system-out>looking for Xvfb
+Skipping the console leg: Xvfb is not installed &amp; so on.
+</system-out>
+	</testcase>
+	<testcase name="unit_tests" classname="unit_tests" time="1.0" status="run">
+		<system-out>[  PASSED  ] 99 tests.
+</system-out>
+	</testcase>
+</testsuite>
+XML
+check "make test lists each skipped test with its reason" \
+      "Skipped, with the reason each gave:
+  e2e_win32.run.one_case: a Windows console's code page is not a pseudo-terminal's
+  console: Skipping the console leg: Xvfb is not installed & so on." \
+      "$(bash "$source_dir/tools/skipped_tests.sh" "$report_dir" 2>&1)"
+holds "make test-legs runs that list after ctest" \
+      "$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -n --no-print-directory \
+           -C "$source_dir" test-legs TEST_LEGS=tests "BUILD=$build_dir" 2>&1)" \
+      "tools/skipped_tests.sh '$build_dir'"
+rm -rf "$report_dir"
+
 # A bare make builds the program, as the README says.
 plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
   make -n --no-print-directory -C "$source_dir" "BUILD=$build_dir" 2>&1)
