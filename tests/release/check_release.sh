@@ -261,10 +261,15 @@ if grep -q $'\r' "$work/linux/$folder/README.txt"; then
 else
   pass "the Linux guide has LF line ends only"
 fi
+# What every Linux guide says of the names past 999 and how they sort,
+# and of the frame; its paragraphs stand apart.
+linux_guide_needles=("sound1000.wav" "ls -v" "LC_ALL=C.UTF-8"
+                     "iconv -f CP437 -t UTF-8"
+                     $'the SFX folder.\n\nA sound file in SFX')
 expect_guide "$work/linux/$folder/README.txt" "the tarball's guide" \
   "What is in this archive" "./quorvandelish" "man ./quorvandelish.1" \
   "sha256sum -c" "!quorvandelish.exe" "!double-click" "!certutil" \
-  "!Program Files"
+  "!Program Files" "${linux_guide_needles[@]}"
 carve_sample "$work/linux/$folder/quorvandelish" "" lf linux
 # The guide's remedies, typed in the unpacked folder.
 run_remedies() {
@@ -390,7 +395,7 @@ doc="$work/deb/usr/share/doc/quorvandelish"
 expect_guide "$doc/README.txt" "the .deb's guide" "What is installed" \
   "man quorvandelish" "       quorvandelish"$'\n' "!./quorvandelish" \
   "!What is in this archive" "!quorvandelish.exe" "!double-click" \
-  "!certutil"
+  "!certutil" "${linux_guide_needles[@]}"
 # The changelog, as Debian's tools read it.
 gzip -dc "$doc/changelog.gz" >"$work/changelog"
 check "the .deb's changelog.gz unpacks" 0 $?
@@ -462,7 +467,9 @@ every_lf_after_cr "the Windows guide has CRLF line ends" "$work/win32/README.txt
 expect_guide "$work/win32/README.txt" "the zip's guide" \
   "What is in this archive" "quorvandelish.exe" "Double-click" "cd /d" \
   "certutil" "attrib +r" "Program Files" "!./quorvandelish" "!man " \
-  "!sha256sum"
+  "!sha256sum" "sound1000.wav" \
+  $'but the SFX folder on Windows; under Wine it can,\nsee "Running it' \
+  $'below.\n\nA sound file in SFX' "Closing its console window under Wine"
 
 # PE32 for i386, a console program, stamped with the last commit's time.
 exe="$work/win32/quorvandelish.exe"

@@ -99,9 +99,16 @@ holds "$what: \"$run_line\" on a C terminal draws the frame in UTF-8" \
 holds "$what: \"$pager_line\" shows the frame in UTF-8" \
       "$(cat "$work/pager.txt")" "$frame"
 
-# 5. Past the 999th: ls -v lists the names by number in every locale here.
+# 5. Past the 999th: ls -v lists the names by number in every locale here;
+# a plain ls in the C locales puts sound1000.wav after sound100.wav, as
+# the README says.
 mkdir -p "$work/many"
 for n in 099 100 101 999 1000 1001; do : >"$work/many/sound$n.wav"; done
+for locale in C C.UTF-8; do
+  check "$what: a plain ls (LC_ALL=$locale) puts sound1000.wav between sound100.wav and sound101.wav" \
+        "sound100.wav sound1000.wav sound1001.wav sound101.wav" \
+        "$(cd "$work/many" && LC_ALL=$locale ls | grep -E '^sound10(0|1)' | tr '\n' ' ' | sed 's/ $//')"
+done
 for locale in C $(locale -a 2>/dev/null | grep -i utf | head -n 3); do
   check "$what: ls -v lists the sounds by number (LC_ALL=$locale)" \
         "sound099.wav sound100.wav sound101.wav sound999.wav sound1000.wav sound1001.wav" \
