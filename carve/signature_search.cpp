@@ -110,19 +110,20 @@ std::size_t count_r_in_words(const unsigned char* data, std::size_t pos,
 }
 
 // The matcher's state before a signature, searched back from it (see
-// `state_finder`). Each form gives, for the positions [at, at + width), the
-// lanes after whose byte the matcher is known to be idle ("settles": a
-// byte other than 'R', 'I' and 'F', or one of the pairs "II", "FF", "FI"
-// and "RF" ending there, with the byte before from at - 1) and the lanes
-// that hold 'R', each lane `lane_bits` bits wide, its lowest position
-// lowest.
+// `state_finder`). The matcher settles (is idle) after every byte but an
+// 'R', an 'I' after 'R' and an 'F' after 'I': a match can stand only on
+// those, so this is the rule's settling points (any other byte, and the
+// pairs "II", "FF", "FI" and "RF"), with the pairs whose first byte is
+// not 'R', 'I' or 'F' too, which settle already at that byte. Each form
+// gives, for the positions [at, at + width), the lanes that settle, with
+// the byte before from at - 1, and the lanes that hold 'R', each lane
+// `lane_bits` bits wide, its lowest position lowest.
 bool settles_after(const unsigned char* data, std::size_t pos, std::size_t i) {
   const unsigned char byte = data[i];
-  if (byte != 'R' && byte != 'I' && byte != 'F') return true;
-  if (i == pos) return false;
-  const unsigned char before = data[i - 1];
-  return (byte == 'I' && (before == 'I' || before == 'F')) ||
-         (byte == 'F' && (before == 'F' || before == 'R'));
+  // At `pos` the matcher was idle, whatever stands before it.
+  const unsigned char before = i > pos ? data[i - 1] : 0;
+  return byte != 'R' && !(byte == 'I' && before == 'R') &&
+         !(byte == 'F' && before == 'I');
 }
 
 template <typename bits>
@@ -150,8 +151,9 @@ struct lanes_of {
 
 // Back from `at`, one form's width at a time, to the last point where the
 // matcher settles, counting the 'R' after it. Lanes before `pos` do not
-// count. A pair that straddles `pos` may be taken for a settling point
-// there: its second byte is 'I' or 'F', never 'R', so the count is the
+// count. The lane at `pos` is judged with the byte before it, although the
+// matcher was idle there: where that takes an 'I' or an 'F' at `pos` for
+// unsettled, the search stops at `pos` all the same, and the count is the
 // same. Only where a width would start before the block, in its first
 // bytes, is the rest looked at byte by byte.
 //
@@ -183,13 +185,16 @@ int state_before(const unsigned char* data, std::size_t pos, std::size_t at) {
     const std::size_t base = from - width;
     lanes_of<bits> lanes = form::lanes(data + base);
     if (base < pos) {
-      const bits inside = static_cast<bits>(~bits{0} << ((pos - base) * lane_bits));
+      const bits inside =
+          static_cast<bits>(~bits{0} << ((pos - base) * lane_bits));
       lanes.settles &= inside;
       lanes.r &= inside;
     }
     if (lanes.settles != 0) {
-      const std::size_t after = (top_bit(lanes.settles) / lane_bits + 1) * lane_bits;
-      if (after < sizeof(bits) * 8) r_seen ^= static_cast<bits>(lanes.r >> after);
+      const std::size_t after =
+          (top_bit(lanes.settles) / lane_bits + 1) * lane_bits;
+      if (after < sizeof(bits) * 8)
+        r_seen ^= static_cast<bits>(lanes.r >> after);
       break;
     }
     r_seen ^= lanes.r;
@@ -202,19 +207,17 @@ int state_before(const unsigned char* data, std::size_t pos, std::size_t at) {
   return static_cast<int>(at - last_r);
 }
 
-// Where a word's lanes equal `byte`: the high bit of each such lane, and
-// of no other.
-word equal_lanes(word lanes, unsigned char byte) {
-  constexpr word lows = ones * 0x7f;
-  const word differ = lanes ^ (ones * byte);
-  return ~(((differ & lows) + lows) | differ | lows);
-}
-
 // The high bit of each lane that is not zero, and below it bits that mean
 // nothing: exact, unlike `zero_lanes`, once masked with `highs`.
 word nonzero_lanes(word lanes) {
   constexpr word lows = ones * 0x7f;
   return ((lanes & lows) + lows) | lanes;
+}
+
+// Where a word's lanes equal `byte`: the high bit of each such lane, and
+// of no other.
+word equal_lanes(word lanes, unsigned char byte) {
+  return ~nonzero_lanes(lanes ^ (ones * byte)) & highs;
 }
 
 // Where a lane settles (see `state_before`), as high bits: where it is not
@@ -235,9 +238,8 @@ struct word_form {
   // lane settles, none before `pos` and none whose byte before is outside
   // the block; returns where it stopped, the parity of the 'R' passed
   // added to `r_parity`.
-  static std::size_t pass_unsettled(const unsigned char* data,
-                                    std::size_t pos, std::size_t from,
-                                    int& r_parity) {
+  static std::size_t pass_unsettled(const unsigned char* data, std::size_t pos,
+                                    std::size_t from, int& r_parity) {
     constexpr std::size_t stride = 32;
     word r_seen = 0;
     while (from - pos >= stride && from > stride) {
@@ -258,16 +260,7 @@ struct word_form {
   }
   static lanes_of<word> lanes(const unsigned char* at) {
     const word now = load_word(at);
-    const word before = load_word(at - 1);
-    const word r = equal_lanes(now, 'R');
-    const word i = equal_lanes(now, 'I');
-    const word f = equal_lanes(now, 'F');
-    const word before_f = equal_lanes(before, 'F');
-    const word settles =
-        (highs & ~(r | i | f)) |
-        (i & (equal_lanes(before, 'I') | before_f)) |
-        (f & (before_f | equal_lanes(before, 'R')));
-    return {settles, r};
+    return {settling_lanes(now, load_word(at - 1)), equal_lanes(now, 'R')};
   }
 };
 
@@ -393,9 +386,17 @@ std::size_t first_of(std::size_t pos, std::uint64_t bits) {
   return find_by_bytes(data, pos, end);
 }
 
-[[gnu::target("sse2")]] inline __m128i r_lanes_sse2(const unsigned char* at) {
+[[gnu::target("sse2")]] inline __m128i equal_sse2(const unsigned char* at,
+                                                  char byte) {
   return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
-                        _mm_set1_epi8('R'));
+                        _mm_set1_epi8(byte));
+}
+
+[[gnu::target("avx2")]] inline __m256i equal_avx2(const unsigned char* at,
+                                                  char byte) {
+  return _mm256_cmpeq_epi8(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+      _mm256_set1_epi8(byte));
 }
 
 [[gnu::target("sse2")]] std::size_t count_r_sse2(const unsigned char* data,
@@ -406,8 +407,9 @@ std::size_t first_of(std::size_t pos, std::uint64_t bits) {
   while (from - pos >= stride) {
     const unsigned char* block = data + from - stride;
     const __m128i all = _mm_and_si128(
-        _mm_and_si128(r_lanes_sse2(block), r_lanes_sse2(block + 16)),
-        _mm_and_si128(r_lanes_sse2(block + 32), r_lanes_sse2(block + 48)));
+        _mm_and_si128(equal_sse2(block, 'R'), equal_sse2(block + 16, 'R')),
+        _mm_and_si128(equal_sse2(block + 32, 'R'),
+                      equal_sse2(block + 48, 'R')));
     if (_mm_movemask_epi8(all) != 0xffff) break;
     from -= stride;
   }
@@ -418,35 +420,27 @@ std::size_t first_of(std::size_t pos, std::uint64_t bits) {
                                                  std::size_t pos,
                                                  std::size_t at) {
   constexpr std::size_t stride = 64;
-  const __m256i r = _mm256_set1_epi8('R');
   std::size_t from = at;
   while (from - pos >= stride) {
     const unsigned char* block = data + from - stride;
-    const __m256i a = _mm256_cmpeq_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block)), r);
-    const __m256i b = _mm256_cmpeq_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32)), r);
+    const __m256i a = equal_avx2(block, 'R');
+    const __m256i b = equal_avx2(block + 32, 'R');
     if (_mm256_movemask_epi8(_mm256_and_si256(a, b)) != -1) break;
     from -= stride;
   }
   return r_run_from(data, pos, from, at);
 }
-// The settling and 'R' lanes of 64 positions, a bit each (see
+// The forms of the vector paths: 64 positions, a bit each (see
 // `state_before`).
-[[gnu::target("sse2")]] inline __m128i equal_sse2(const unsigned char* at,
-                                                  char byte) {
-  return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
-                        _mm_set1_epi8(byte));
-}
 
 // Where no lane of 16 settles: an 'R' (lanes `r`), an 'I' after 'R' or an
 // 'F' after 'I'.
 [[gnu::target("sse2")]] inline __m128i unsettled_sse2(const unsigned char* at,
                                                       __m128i r) {
   return _mm_or_si128(
-      r,
-      _mm_or_si128(_mm_and_si128(equal_sse2(at, 'I'), equal_sse2(at - 1, 'R')),
-                   _mm_and_si128(equal_sse2(at, 'F'), equal_sse2(at - 1, 'I'))));
+      r, _mm_or_si128(
+             _mm_and_si128(equal_sse2(at, 'I'), equal_sse2(at - 1, 'R')),
+             _mm_and_si128(equal_sse2(at, 'F'), equal_sse2(at - 1, 'I'))));
 }
 
 struct sse2_form {
@@ -481,29 +475,14 @@ struct sse2_form {
       const unsigned char* at) {
     lanes_of<std::uint64_t> out{0, 0};
     for (int k = 0; k < 4; ++k) {
-      const unsigned char* part = at + 16 * k;
-      const __m128i r = equal_sse2(part, 'R');
-      const __m128i i = equal_sse2(part, 'I');
-      const __m128i f = equal_sse2(part, 'F');
-      const __m128i before_f = equal_sse2(part - 1, 'F');
-      const __m128i pairs = _mm_or_si128(
-          _mm_and_si128(i, _mm_or_si128(equal_sse2(part - 1, 'I'), before_f)),
-          _mm_and_si128(f, _mm_or_si128(before_f, equal_sse2(part - 1, 'R'))));
-      const std::uint64_t others =
-          ~mask_sse2(_mm_or_si128(r, _mm_or_si128(i, f))) & 0xffff;
-      out.settles |= (others | mask_sse2(pairs)) << (16 * k);
+      const __m128i r = equal_sse2(at + 16 * k, 'R');
+      out.settles |= (~mask_sse2(unsettled_sse2(at + 16 * k, r)) & 0xffff)
+                     << (16 * k);
       out.r |= mask_sse2(r) << (16 * k);
     }
     return out;
   }
 };
-
-[[gnu::target("avx2")]] inline __m256i equal_avx2(const unsigned char* at,
-                                                  char byte) {
-  return _mm256_cmpeq_epi8(
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
-      _mm256_set1_epi8(byte));
-}
 
 [[gnu::target("avx2")]] inline __m256i unsettled_avx2(const unsigned char* at,
                                                       __m256i r) {
@@ -541,19 +520,9 @@ struct avx2_form {
       const unsigned char* at) {
     lanes_of<std::uint64_t> out{0, 0};
     for (int k = 0; k < 2; ++k) {
-      const unsigned char* part = at + 32 * k;
-      const __m256i r = equal_avx2(part, 'R');
-      const __m256i i = equal_avx2(part, 'I');
-      const __m256i f = equal_avx2(part, 'F');
-      const __m256i before_f = equal_avx2(part - 1, 'F');
-      const __m256i pairs = _mm256_or_si256(
-          _mm256_and_si256(i,
-                           _mm256_or_si256(equal_avx2(part - 1, 'I'), before_f)),
-          _mm256_and_si256(f,
-                           _mm256_or_si256(before_f, equal_avx2(part - 1, 'R'))));
-      const std::uint64_t others =
-          ~mask_avx2(_mm256_or_si256(r, _mm256_or_si256(i, f))) & 0xffffffff;
-      out.settles |= (others | mask_avx2(pairs)) << (32 * k);
+      const __m256i r = equal_avx2(at + 32 * k, 'R');
+      out.settles |= (~mask_avx2(unsettled_avx2(at + 32 * k, r)) & 0xffffffff)
+                     << (32 * k);
       out.r |= mask_avx2(r) << (32 * k);
     }
     return out;
@@ -561,12 +530,14 @@ struct avx2_form {
 };
 
 [[gnu::target("sse2"), gnu::flatten]] int state_sse2(const unsigned char* data,
-                                       std::size_t pos, std::size_t at) {
+                                                     std::size_t pos,
+                                                     std::size_t at) {
   return state_before<sse2_form>(data, pos, at);
 }
 
 [[gnu::target("avx2"), gnu::flatten]] int state_avx2(const unsigned char* data,
-                                       std::size_t pos, std::size_t at) {
+                                                     std::size_t pos,
+                                                     std::size_t at) {
   return state_before<avx2_form>(data, pos, at);
 }
 #endif
