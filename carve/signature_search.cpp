@@ -157,9 +157,9 @@ struct lanes_of {
 // same. Only where a width would start before the block, in its first
 // bytes, is the rest looked at byte by byte.
 //
-// Two quicker steps come first, each as fast as the finder: the run of 'R'
-// directly before `at` is counted, and then whole rounds in which no lane
-// settles are passed over, their 'R' counted in vectors. Only the round
+// Two quicker steps come first: the run of 'R' directly before `at` is
+// counted, as fast as the finder searches, and then whole rounds in which
+// no lane settles are passed over, their 'R' counted in vectors. Only the round
 // that holds the last settling point is looked at lane by lane.
 template <typename form>
 int state_before(const unsigned char* data, std::size_t pos, std::size_t at) {

@@ -37,12 +37,13 @@ using signature_finder = std::size_t (*)(const unsigned char* data,
 // matched there (0 to 3), where it was idle at `pos` and no whole
 // signature starts in [pos, at - 3]. The state is 0 after any byte other
 // than 'R', 'I' and 'F', and after each of the pairs "II", "FF", "FI" and
-// "RF", whatever came before. Past the last such point, the bytes are at
-// most an 'I' and an 'F', then pieces "R", "RI" and "RIF", and the matcher
-// follows every second piece: so it is within a match at `at` exactly
-// where an odd number of 'R' stand between that point and `at`, and it
-// has then matched the bytes from the last 'R'. Both are found by a search
-// back from `at`, as fast as the finder's.
+// "RF", whatever came before: after every byte, that is, but an 'R', an
+// 'I' after 'R' and an 'F' after 'I'. Past the last such point, the bytes
+// are at most an 'I' and an 'F', then pieces "R", "RI" and "RIF", and the
+// matcher follows every second piece: so it is within a match at `at`
+// exactly where an odd number of 'R' stand between that point and `at`,
+// and it has then matched the bytes from the last 'R'. Both are found by
+// a search back from `at`, in the finder's vectors, never past `pos`.
 using state_finder = int (*)(const unsigned char* data, std::size_t pos,
                              std::size_t at);
 

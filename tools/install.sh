@@ -60,8 +60,8 @@ record="$records/$(printf '%s' "$root" | sha256sum | cut -d' ' -f1)"
 hash_of() { sha256sum <"$1" | cut -d' ' -f1; }
 
 # The record: the root on its first line, then one line a folder that
-# install made ("folder", a tab, its name under the root) in the order
-# made, and one a file ("file", a tab, its SHA-256, a tab, its name).
+# install made ("folder", a tab, its whole name) in the order made, and one
+# a file ("file", a tab, its SHA-256, a tab, its name under the root).
 read_record() {
   folders=() files=() hashes=()
   local kind rest hash name first=yes
@@ -116,35 +116,19 @@ install() {
   # The folders it is about to make: every one on the way to each file that
   # is not there now, the root's own and those above it included, the
   # highest first.
-  local made=() known folder i
+  local known folder i
   for name in "${names[@]}"; do
     local chain=() path=$root/$name
     path=${path%/*}
-    while [ "$path" != "" ] && [ ! -e "$path" ] && [ ! -L "$path" ]; do
+    while [ -n "$path" ] && [ ! -e "$path" ] && [ ! -L "$path" ]; do
       chain=("$path" "${chain[@]}")
       path=${path%/*}
     done
     for folder in "${chain[@]}"; do
       known=no
-      for i in "${made[@]}" "${folders[@]/#/$root/}"; do
-        [ "$i" = "$folder" ] && known=yes
-      done
-      [ $known = yes ] || made+=("$folder")
+      for i in "${folders[@]}"; do [ "$i" = "$folder" ] && known=yes; done
+      [ $known = yes ] || folders+=("$folder")
     done
-  done
-  for folder in "${made[@]}"; do
-    if [ "$folder" = "$root" ]; then
-      folders+=(".")
-    elif [ "${folder#"$root"/}" != "$folder" ]; then
-      folders+=("${folder#"$root"/}")
-    else
-      # Above the root: kept with a name from the root up, ../.. and so on.
-      local up="" above=$root
-      while [ "$above" != "$folder" ]; do
-        up="../$up" above=${above%/*}
-      done
-      folders+=("${up%/}")
-    fi
   done
 
   for name in "${names[@]}"; do
@@ -195,11 +179,10 @@ uninstall() {
   done
   # The folders it made, the deepest first, where they are left empty.
   for ((i = ${#folders[@]} - 1; i >= 0; i--)); do
-    path=$root/${folders[$i]}
-    path=$(realpath -m -s -- "$path")
+    path=${folders[$i]}
     [ -d "$path" ] && [ ! -L "$path" ] || continue
     if [ -n "$(ls -A -- "$path")" ]; then
-      echo "Keeping the folder $path: it holds what make install did not put there."
+      echo "Keeping the folder $path: it is not empty."
     elif rmdir -- "$path"; then
       echo "Removed the folder $path"
     else

@@ -72,6 +72,14 @@ make_passes "make uninstall after make clean" "$work/uninstall.log" \
   uninstall "PREFIX=$work/plain"
 check "make uninstall takes back every file and folder install made" no \
       "$([ -e "$work/plain" ] && echo yes || echo no)"
+# A prefix below folders that are not there yet: they go too, and the one
+# above them, which was there, stays.
+make_passes "make install under folders that are not there" \
+  "$work/install.log" install "PREFIX=$work/new/deep/prefix"
+make_passes "make uninstall there" "$work/uninstall.log" \
+  uninstall "PREFIX=$work/new/deep/prefix"
+check "and it removes the folders made above the prefix" "no yes" \
+      "$([ -e "$work/new" ] && echo yes || echo no) $([ -d "$work" ] && echo yes)"
 # A second uninstall has nothing to take back, and says so.
 quiet_make uninstall "PREFIX=$work/plain" >"$work/again.log" 2>&1
 status=$?

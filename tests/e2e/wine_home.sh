@@ -16,11 +16,13 @@ printf 'junkRIFFabc' >"$work/game/sfx.res"
     env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME \
       HOME="$work/home" WINEPREFIX="$work/prefix" \
       sh -c 'timeout 300 wineboot --init && timeout 300 wine "$0" </dev/null
-             timeout 120 wineserver -w' "$exe" \
+             timeout 120 wineserver -w; echo $? >"$1"' "$exe" "$work/waited" \
       >"$work/run.log" 2>&1
 )
-# Whatever Wine started in that prefix has ended by now: wineserver -w
-# waits for it.
+# Whatever Wine started in that prefix must have ended: wineserver -w
+# waits for it, and a wait that runs out fails the test.
+check "Wine's processes in the prefix ended within 120 s" 0 \
+      "$(cat "$work/waited" 2>/dev/null)"
 check "the Windows build carves in a fresh prefix" "RIFFabc" \
       "$(cat "$work/game/SFX/sound001.wav" 2>&1)"
 written=$(cd "$work/home" && find . -mindepth 1 | sort | head -n 10)

@@ -551,8 +551,12 @@ check "the last release's zip is removed, not listed" no \
       "$([ -e "$work/dist/$name-win32.zip" ] && echo yes || echo no)"
 check "a stray zip of another version is left alone" stray \
       "$(cat "$work/dist/quorvandelish-0.9-win32.zip")"
+# The reason as the Makefile records it.
+no_zip_reason=$(sed -n "s/.*'-DSKIPPED=\(Windows zip: [^']*\)'.*/\1/p" \
+                  "$source_dir/Makefile")
+check "the Makefile records why it makes no zip" yes \
+      "$([ -n "$no_zip_reason" ] && echo yes)"
 holds "a release without the zip says so at its end, and why" \
-      "$(tail -n 6 "$work/no-windows.log")" \
-      "Windows zip: i686-w64-mingw32-g++-win32 is not installed"
+      "$(tail -n 6 "$work/no-windows.log")" "$no_zip_reason"
 
 finish release
