@@ -280,6 +280,13 @@ run_remedies() {
 }
 run_remedies "$work/linux/$folder/README.txt" "the tarball" \
   "$work/linux/$folder" "$work/linux/$folder" "$work/remedies-tarball"
+# The cuts the README and the tarball's own manual page describe, made by
+# the tarball's program.
+cut_output=$(bash "$here/../docs/check_cut_examples.sh" \
+  "$work/linux/$folder/quorvandelish" "$work/cut-examples" \
+  "$source_dir/README.md" "$work/linux/$folder/quorvandelish.1" 2>&1)
+check "the tarball's program cuts as the README and its manual page say" 0 $?
+printf '%s\n' "$cut_output" | grep -v '^ok: ' | sed 's/^/  /'
 # Its check of the download, typed beside the one file downloaded.
 sums_line=$(grep -o 'sha256sum -c --ignore-missing SHA256SUMS' \
               "$work/linux/$folder/README.txt")
