@@ -29,7 +29,8 @@ set(guide_start [=[
        quorvandelish]=])
 set(guide_command quorvandelish)
 set(guide_copy_remedy [=[Copy SFX.RES into a folder of your own and run it
-      there: type (with your game's folder for /opt/game)
+      there: type, with your game's folder for /opt/game and the
+      archive's name as it is spelt there
           mkdir -p ~/sounds && cp /opt/game/SFX.RES ~/sounds/
           cd ~/sounds && quorvandelish]=])
 include(${CMAKE_CURRENT_LIST_DIR}/guide-linux.cmake)

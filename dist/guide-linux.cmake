@@ -16,8 +16,7 @@ set(guide_destination [=[
       or on a disc or another read-only mount, is in a folder you may
       not write. @guide_copy_remedy@]=])
 set(guide_sorting [=[
-   ls -v, or a file manager's natural order, lists them by number in
-   every language setting.]=])
+   ls -v lists them by number in every language setting.]=])
 set(guide_frame [=[
 
   If the frame around the title shows as other characters (as over ssh,

@@ -24,8 +24,9 @@ set(guide_start [=[
        ./quorvandelish]=])
 set(guide_command ./quorvandelish)
 set(guide_copy_remedy [=[Copy SFX.RES and the program into a folder of your
-      own, and run it there: in the folder where you unpacked the
-      program, type (with your game's folder for /opt/game)
+      own, and run it there: in the folder that holds the program (the
+      one the tarball made), type, with your game's folder for /opt/game
+      and the archive's name as it is spelt there
           mkdir -p ~/sounds && cp quorvandelish /opt/game/SFX.RES ~/sounds/
           cd ~/sounds && ./quorvandelish]=])
 include(${CMAKE_CURRENT_LIST_DIR}/guide-linux.cmake)

@@ -41,7 +41,8 @@ set(guide_start [=[
 set(guide_stop "")
 # Under Wine it can (see "Running it under Wine on Linux").
 set(guide_sorting [=[
-   Explorer's own order (by name) lists them by number.]=])
+   Explorer, which sorts the numbers in names by their value, lists
+   them by number.]=])
 set(guide_outside " on Windows; under Wine it can,\nsee \"Running it under Wine on Linux\" below")
 set(guide_missing [=[
       If SFX.RES is there, another program has it open for writing or

@@ -43,7 +43,7 @@ commands_after() {
 }
 
 # 1. Copying the game out of a folder that cannot be written.
-copy=$(commands_after "for /opt/game)")
+copy=$(commands_after "as it is spelt there")
 check "$what: the guide gives the commands that copy the game out" yes \
       "$([ -n "$copy" ] && echo yes)"
 new_game "$work/opt-game" SFX.RES
