@@ -21,10 +21,10 @@ constexpr std::string_view view(const banner_line& line) {
   return {line.data(), line.size()};
 }
 
-// Built from the version set in CMakeLists.txt, so that a longer version
+// The title, then the version set in CMakeLists.txt; a longer version
 // still leaves the frame whole: up to 21 characters fit.
-constexpr std::string_view title = "Quorvandelish  v." QUORVANDELISH_VERSION;
-static_assert(title.size() <= banner_text_limit,
+constexpr std::string_view version = QUORVANDELISH_VERSION;
+static_assert(texts::title.size() + version.size() <= banner_text_limit,
               "the version no longer fits the frame");
 static_assert(texts::credit.size() <= banner_text_limit &&
                   texts::contact.size() <= banner_text_limit &&
@@ -36,7 +36,7 @@ static_assert(texts::credit.size() <= banner_text_limit &&
 constexpr banner_line top = rule_line('\xDA', '\xBF');
 constexpr banner_line separator = rule_line('\xC3', '\xB4');
 constexpr banner_line bottom = rule_line('\xC0', '\xD9');
-constexpr banner_line title_line = centred_box_line(title);
+constexpr banner_line title_line = centred_box_line(texts::title, version);
 constexpr banner_line credit_line = centred_box_line(texts::credit);
 constexpr banner_line contact_line = centred_box_line(texts::contact);
 constexpr banner_line games_line = centred_box_line(texts::games);

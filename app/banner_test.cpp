@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/texts.h"
 #include "app/version.h"
 
 namespace {
@@ -48,48 +49,66 @@ TEST(banner, every_box_line_is_43_bytes_with_its_frame_in_place) {
   EXPECT_EQ(banner_lines[3], banner_lines[9]);
 }
 
-TEST(banner, fixed_lines_are_exact_and_free_text_is_centred) {
-  const auto title =
-      centred_box_line("Quorvandelish  v." QUORVANDELISH_VERSION);
-  EXPECT_EQ(banner_lines[2], std::string_view(title.data(), title.size()));
-  EXPECT_EQ(content(banner_lines[7]), std::string(40, ' '));
-  EXPECT_EQ(content(banner_lines[10]),
-            " Run this tool from your game directory ");
-  for (const int entry : {5, 6, 7, 9}) {
-    const std::string text = content(banner_lines[entry - 1]);
+// Each box line holds its text from app/texts.h, centred: the blanks on
+// its two sides differ by one at most, the left side being the shorter.
+TEST(banner, every_text_stands_centred_on_its_line) {
+  const std::string title = std::string(texts::title) + QUORVANDELISH_VERSION;
+  const struct {
+    int entry;
+    std::string_view text;
+  } rows[] = {
+      {3, title},
+      {5, texts::credit},
+      {6, texts::contact},
+      {7, texts::games},
+      {8, ""},
+      {9, texts::warranty},
+      {11, texts::instruction},
+  };
+  for (const auto& row : rows) {
+    const std::string text = content(banner_lines[row.entry - 1]);
+    if (row.text.empty()) {
+      EXPECT_EQ(text, std::string(40, ' ')) << "entry " << row.entry;
+      continue;
+    }
     const std::size_t left = text.find_first_not_of(' ');
-    ASSERT_NE(left, std::string::npos) << "entry " << entry;
+    ASSERT_NE(left, std::string::npos) << "entry " << row.entry;
     const std::size_t right = 39 - text.find_last_not_of(' ');
-    EXPECT_GE(left, 1u) << "entry " << entry;
-    EXPECT_GE(right, 1u) << "entry " << entry;
-    EXPECT_LE(left > right ? left - right : right - left, 1u)
-        << "entry " << entry << ": '" << text << "'";
+    EXPECT_EQ(text.substr(left, 40 - left - right), row.text)
+        << "entry " << row.entry;
+    EXPECT_GE(left, 1u) << "entry " << row.entry;
+    EXPECT_TRUE(right == left || right == left + 1)
+        << "entry " << row.entry << ": '" << text << "'";
     for (const char c : text) {
-      EXPECT_TRUE(c >= ' ' && c <= '~') << "entry " << entry;
+      EXPECT_TRUE(c >= ' ' && c <= '~') << "entry " << row.entry;
     }
   }
 }
 
-// The title line follows the version set in the build, and stays framed
-// and centred for any version that fits.
-TEST(banner, title_line_is_centred_for_every_version) {
+// The title line is the title's words and then the version, as one text:
+// centred whole for every length of version that fits.
+TEST(banner, a_line_of_two_parts_is_centred_as_one) {
   const struct {
-    const char* version;
+    const char* text;
+    const char* more;
     const char* content;  // the 40 columns
   } rows[] = {
-      {"1.0", "          Quorvandelish  v.1.0          "},
-      {"1.10", "         Quorvandelish  v.1.10          "},
-      {"2.0.1", "         Quorvandelish  v.2.0.1         "},
-      {"10.20.30", "       Quorvandelish  v.10.20.30        "},
-      {"123456789.123456789.1", " Quorvandelish  v.123456789.123456789.1 "},
+      {"", "", "                                        "},
+      {"x", "", "                   x                    "},
+      {"Name  v.", "1.0", "              Name  v.1.0               "},
+      {"Name  v.", "1.10", "              Name  v.1.10              "},
+      {"Name  v.", "10.20.30", "            Name  v.10.20.30            "},
+      {"Name  v.", "123456789.123456789.1234567890",
+       " Name  v.123456789.123456789.1234567890 "},
+      {"", "Run this tool from your game directory",
+       " Run this tool from your game directory "},
   };
   for (const auto& row : rows) {
-    const std::string text = std::string("Quorvandelish  v.") + row.version;
-    const auto line = centred_box_line(text);
+    const auto line = centred_box_line(row.text, row.more);
     const std::string_view view(line.data(), line.size());
-    EXPECT_EQ(view.front(), vertical) << row.version;
-    EXPECT_EQ(view.substr(41), "\xB3\n") << row.version;
-    EXPECT_EQ(content(view), row.content) << row.version;
+    EXPECT_EQ(view.front(), vertical) << row.more;
+    EXPECT_EQ(view.substr(41), "\xB3\n") << row.more;
+    EXPECT_EQ(content(view), row.content) << row.text << row.more;
   }
 }
 

@@ -32,6 +32,49 @@ files contents(const std::vector<fake_output::file>& made) {
   return out;
 }
 
+// A few bytes of `bytes` from `at`, shown with escapes, for a failure.
+std::string bytes_at(const std::string& bytes, std::size_t at) {
+  std::string shown;
+  const std::size_t end = std::min(bytes.size(), at + 16);
+  for (std::size_t i = at; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c >= ' ' && c <= '~' && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      static const char digits[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += digits[c >> 4];
+      shown += digits[c & 15];
+    }
+  }
+  return "\"" + shown + (end < bytes.size() ? "\"..." : "\"");
+}
+
+// Passes where the two sets of files are the same. A failure says which
+// file first differs (numbered as the carve names them) and where in it,
+// with a few bytes of each side from there, never the whole files, which
+// for a model row may be megabytes.
+testing::AssertionResult same_files(const files& found, const files& expected) {
+  const std::size_t common = std::min(found.size(), expected.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (found[i] == expected[i]) continue;
+    const auto differ = std::mismatch(found[i].begin(), found[i].end(),
+                                      expected[i].begin(), expected[i].end());
+    const auto at = static_cast<std::size_t>(differ.first - found[i].begin());
+    return testing::AssertionFailure()
+           << "file " << i + 1 << " of " << expected.size()
+           << " differs at offset " << at << ": expected " << expected[i].size()
+           << " bytes, " << bytes_at(expected[i], at) << ", found "
+           << found[i].size() << " bytes, " << bytes_at(found[i], at);
+  }
+  if (found.size() != expected.size()) {
+    return testing::AssertionFailure()
+           << "expected " << expected.size() << " files, found " << found.size()
+           << " (the first " << common << " agree)";
+  }
+  return testing::AssertionSuccess();
+}
+
 struct carve_run {
   carve_status status;
   fake_output output;
@@ -232,8 +275,9 @@ TEST_P(carve_archive_by_path, cuts_files_at_signatures) {
   for (const auto& row : carve_rows) {
     const carve_run run = carve(GetParam(), row.archive);
     EXPECT_EQ(run.status, carve_status::done) << row.what;
-    EXPECT_EQ(contents(run.output.files), row.expected) << row.what;
-    EXPECT_EQ(contents(model_carve(row.archive)), row.expected)
+    EXPECT_TRUE(same_files(contents(run.output.files), row.expected))
+        << row.what;
+    EXPECT_TRUE(same_files(contents(model_carve(row.archive)), row.expected))
         << "the model disagrees: " << row.what;
   }
 }
@@ -334,8 +378,7 @@ std::vector<model_row> make_model_rows() {
                             sparse.substr(100000) + "RIFF";
   for (const auto& [what, archive] :
        {std::pair{"large sparse", sparse}, std::pair{"large dense", dense},
-        std::pair{"large mixed", mixed},
-        std::pair{"long runs of R", long_runs},
+        std::pair{"large mixed", mixed}, std::pair{"long runs of R", long_runs},
         std::pair{"long stretches that never settle", long_unsettled},
         std::pair{"long runs of I and of F", long_i_and_f}}) {
     rows.push_back(
@@ -353,7 +396,7 @@ TEST_P(carve_archive_by_path, agrees_with_the_byte_model_for_every_read_size) {
     for (const std::size_t block : row.blocks) {
       const carve_run run = carve(GetParam(), row.archive, block);
       ASSERT_EQ(run.status, carve_status::done) << row.what;
-      ASSERT_EQ(contents(run.output.files), expected)
+      ASSERT_TRUE(same_files(contents(run.output.files), expected))
           << row.what << ", block size " << block;
     }
   }
@@ -407,7 +450,7 @@ TEST(carve_archive, output_failures_stop_at_the_next_file) {
     output.fail_write_after = row.fail_write_after;
     file_counter counter;
     EXPECT_EQ(carve_archive(source, output, counter), row.status) << row.what;
-    EXPECT_EQ(contents(output.files), row.expected) << row.what;
+    EXPECT_TRUE(same_files(contents(output.files), row.expected)) << row.what;
     if (row.status == carve_status::done) {
       EXPECT_EQ(output.open_files, 1u) << row.what;
     }
@@ -431,7 +474,7 @@ TEST(carve_archive, read_error_keeps_what_was_read) {
     file_counter counter;
     EXPECT_EQ(carve_archive(source, output, counter), carve_status::read_failed)
         << row.what;
-    EXPECT_EQ(contents(output.files), row.expected) << row.what;
+    EXPECT_TRUE(same_files(contents(output.files), row.expected)) << row.what;
   }
 }
 
@@ -470,7 +513,7 @@ TEST(carve_archive, takes_back_what_came_from_lost_bytes) {
     fake_output output;
     file_counter counter;
     EXPECT_EQ(carve_archive(source, output, counter), row.status) << row.what;
-    EXPECT_EQ(contents(output.files), row.expected) << row.what;
+    EXPECT_TRUE(same_files(contents(output.files), row.expected)) << row.what;
     EXPECT_EQ(output.close(), row.status == carve_status::done) << row.what;
   }
 }

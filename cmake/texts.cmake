@@ -2,21 +2,28 @@
 # written, so that the guides, the manual page and the Windows version
 # details say exactly what the program prints. Each line
 #   constexpr std::string_view NAME = "TEXT";
-# sets text_NAME to TEXT in the caller's scope. A line that opens with
-# `constexpr` in any other form stops the configure, naming it: a text the
-# build cannot read would vanish from the documents while the program
-# still printed it.
+#   constexpr failure NAME = {"TEXT"};
+# sets text_NAME to TEXT in the caller's scope; text_names lists every
+# NAME, and failure_names those of the second kind, the messages that end
+# a run with a failure. A line that opens with `constexpr` in any other
+# form stops the configure, naming it: a text the build cannot read would
+# vanish from the documents while the program still printed it.
 function(read_texts header)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
   # The text runs to the last quote: none of them holds one.
   set(pattern "^constexpr std::string_view ([a-z][a-z0-9_]*) = \"(.*)\";$")
+  set(failure_pattern "^constexpr failure ([a-z][a-z0-9_]*) = {\"(.*)\"};$")
   file(STRINGS ${header} lines REGEX "^ *constexpr")
   set(names "")
+  set(failures "")
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "${pattern}")
+    if(line MATCHES "${failure_pattern}")
+      list(APPEND failures ${CMAKE_MATCH_1})
+    elseif(NOT line MATCHES "${pattern}")
       message(FATAL_ERROR "${header}: cannot read this text, which must "
                           "stand as constexpr std::string_view NAME = "
-                          "\"TEXT\"; on one line: ${line}")
+                          "\"TEXT\"; or as constexpr failure NAME = "
+                          "{\"TEXT\"}; on one line: ${line}")
     endif()
     set(name ${CMAKE_MATCH_1})
     set(text "${CMAKE_MATCH_2}")
@@ -31,7 +38,11 @@ function(read_texts header)
   if(names STREQUAL "")
     message(FATAL_ERROR "${header}: no texts found")
   endif()
+  if(failures STREQUAL "")
+    message(FATAL_ERROR "${header}: no failure messages found")
+  endif()
   set(text_names "${names}" PARENT_SCOPE)
+  set(failure_names "${failures}" PARENT_SCOPE)
 endfunction()
 
 # Stops the configure where `content`, a document's source, asks for a

@@ -8,6 +8,13 @@
 #   lacks WHAT TEXT NEEDLE       passes where it does not
 #   finish NAME                  says how many passed and failed, and exits
 #                                with 1 where any failed, else 0
+#
+# And the program's texts, as app/texts.h holds them, so that no check
+# copies one:
+#   text_names TEXTS [failure]   the name of every text, one a line; with
+#                                failure, only the messages that end a run
+#                                with a failure
+#   text_of TEXTS NAME           the text of that name
 passed=0
 failed=0
 
@@ -47,4 +54,18 @@ finish() {
   echo "$1: $passed passed, $failed failed"
   [ "$failed" -eq 0 ] && exit 0
   exit 1
+}
+
+text_pattern='^constexpr (std::string_view|failure) ([a-z][a-z0-9_]*) = [{]?"(.*)"[}]?;$'
+
+text_names() {
+  if [ "${2:-}" = failure ]; then
+    sed -n -E "s/$text_pattern/\1 \2/p" "$1" | sed -n 's/^failure //p'
+  else
+    sed -n -E "s/$text_pattern/\2/p" "$1"
+  fi
+}
+
+text_of() {
+  sed -n -E "s/$text_pattern/\2 \3/p" "$1" | sed -n "s/^$2 //p"
 }

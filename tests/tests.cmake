@@ -50,7 +50,11 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 set(golden ${PROJECT_SOURCE_DIR}/tests/e2e/golden)
-add_executable(e2e_tests tests/e2e/e2e_test.cpp tests/e2e/runner.cpp)
+add_executable(e2e_tests
+  tests/e2e/main.cpp tests/e2e/cases.cpp tests/e2e/runner.cpp
+  tests/e2e/finding_test.cpp tests/e2e/carving_test.cpp
+  tests/e2e/destination_test.cpp tests/e2e/changing_archive_test.cpp
+  tests/e2e/console_test.cpp)
 our_target(e2e_tests)
 target_link_libraries(e2e_tests PRIVATE test_support ${gtest_libraries})
 # Plays another program inside the Linux build at one exact moment. Not
@@ -115,10 +119,19 @@ add_test(NAME docs_cut_examples
                  ${PROJECT_SOURCE_DIR}/README.md ${generated}/quorvandelish.1)
 set_tests_properties(docs_cut_examples PROPERTIES LABELS docs)
 
+# The banner and the sample runs of the README and the manual page are
+# what the program prints.
+add_test(NAME docs_samples
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_samples.sh
+                 ${golden}/completed.txt ${PROJECT_SOURCE_DIR}/README.md
+                 ${generated}/quorvandelish.1)
+set_tests_properties(docs_samples PROPERTIES LABELS docs)
+
 # The documents name the release at the version the build makes.
 add_test(NAME docs_version
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_version.sh
                  ${PROJECT_SOURCE_DIR}/CMakeLists.txt
+                 ${PROJECT_SOURCE_DIR}/app/texts.h
                  ${PROJECT_SOURCE_DIR}/README.md
                  ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md)
 set_tests_properties(docs_version PROPERTIES LABELS docs)

@@ -8,7 +8,7 @@ set -euo pipefail
 
 declare -A leg_packages=(
   [build]="build-essential cmake"
-  [tests]="googletest libgtest-dev bindfs fuse3 clang"
+  [tests]="googletest libgtest-dev bindfs fuse3 clang groff-base"
   [win32]="g++-mingw-w64-i686-win32 wine wine32:i386"
   [console]="xvfb xdotool tmux imagemagick libx11-dev"
   [release]="dpkg-dev mandoc lintian devscripts groff zip unzip less"

@@ -64,7 +64,8 @@ fi
 mkdir -p "$work/game"
 banner=$(cd "$work/game" && "$work/build/quorvandelish" | sed -n 4p)
 check "the banner's title carries the whole version" \
-      "Quorvandelish  v.1.2.3" "$(tr -d '\263' <<<"$banner" | sed 's/^ *//; s/ *$//')"
+      "$(text_of "$work/src/app/texts.h" title)1.2.3" \
+      "$(tr -d '\263' <<<"$banner" | sed 's/^ *//; s/ *$//')"
 check "the manual page's title line carries it" \
       '"Quorvandelish 1.2.3"' \
       "$(grep -o '"Quorvandelish [^"]*"' "$work/build/generated/quorvandelish.1")"
@@ -112,7 +113,7 @@ else
   braced="constexpr std::string_view done{\"$done_text\"};"
   awk -v line="$done_line" -v braced="$braced" \
     '$0 == line { print braced; next } { print }' "$work/texts.h" >"$texts"
-  refused "a text written another way" "cannot read this text, which must stand as constexpr std::string_view NAME = \"TEXT\"; on one line: $braced"
+  refused "a text written another way" "cannot read this text, which must stand as constexpr std::string_view NAME = \"TEXT\"; or as constexpr failure NAME = {\"TEXT\"}; on one line: $braced"
   awk -v line="$done_line" \
     '$0 == line { sub(/^constexpr /, "constexpr  ") } { print }' \
     "$work/texts.h" >"$texts"

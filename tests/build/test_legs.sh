@@ -112,7 +112,7 @@ cat >"$report_dir/Testing/ctest-run.xml" <<'XML'
 	<testcase name="e2e_win32.run.one_case" classname="e2e_win32.run.one_case" time="0.04" status="notrun">
 		<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>
 		<system-out>[ RUN      ] run.one_case
-/src/tests/e2e/e2e_test.cpp:664: Skipped
+/src/tests/e2e/console_test.cpp:30: Skipped
 a Windows console&apos;s code page is not a pseudo-terminal&apos;s
 [  SKIPPED ] run.one_case (1 ms)
 </system-out>

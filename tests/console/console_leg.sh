@@ -73,8 +73,7 @@ missing_screen() { screen_of missing; }
 texts_h=$(cd "$(dirname "$0")/../.." && pwd)/app/texts.h
 prompt_lines() {
   echo
-  sed -n 's/^constexpr std::string_view close_prompt = "\(.*\)";$/\1/p' \
-    "$texts_h"
+  text_of "$texts_h" close_prompt
 }
 
 # A game folder with a small archive, and the carve the Linux build makes of

@@ -3,13 +3,13 @@
 # app/texts.h, never copied here:
 #   - the README shows every text of app/texts.h but the blank ones, so a
 #     new text that no document quotes fails, and explains each message
-#     (each text that ends in "Terminating...") in its table;
+#     (each text app/texts.h gives as a failure) in its table;
 #   - the documents that list what the program prints list every message:
 #     the README's table, the manual page, and the players' guides, all
 #     made from dist/README.txt.in (the source with @text_NAME@, and each
 #     guide the build made of it);
 #   - every quote in a document that looks like one of the program's lines
-#     (it starts as one does, or ends in "Terminating...") is one of them,
+#     (it starts as one does, or ends as a message does) is one of them,
 #     word for word.
 #
 #   tests/docs/check_messages.sh app/texts.h README.md MANUAL.1.in \
@@ -25,21 +25,18 @@ done
 documents=("$readme" "$manual" "$guide_source" "${guides[@]}" "$@")
 source "$(dirname "$0")/../lib.sh"
 
-pattern='^constexpr std::string_view \([a-z][a-z0-9_]*\) = "\(.*\)";$'
-mapfile -t names < <(sed -n "s/$pattern/\\1/p" "$texts")
-if [ "${#names[@]}" -eq 0 ]; then
-  fail "$texts: no text could be read"
+mapfile -t names < <(text_names "$texts")
+mapfile -t message_names < <(text_names "$texts" failure)
+if [ "${#names[@]}" -eq 0 ] || [ "${#message_names[@]}" -eq 0 ]; then
+  fail "$texts: no text or no message could be read"
   finish check_messages
 fi
-text() { sed -n "s/^constexpr std::string_view $1 = \"\(.*\)\";\$/\1/p" "$texts"; }
+text() { text_of "$texts" "$1"; }
 # A document's words with its lines joined, so that a text may wrap.
 joined() { tr '\n' ' ' <"$1" | sed -E 's/ +/ /g'; }
+squeezed() { sed -E 's/ +/ /g' <<<"$1"; }
 
-message_names=() lines=()
-for name in "${names[@]}"; do
-  value=$(text "$name")
-  case $value in *" Terminating...") message_names+=("$name") ;; esac
-done
+lines=()
 # The lines the program prints: each text, and the progress line whole.
 for name in "${names[@]}"; do lines+=("$(text "$name")"); done
 lines+=("$(text progress)$(text done)")
@@ -48,7 +45,7 @@ readme_text=$(joined "$readme")
 for name in "${names[@]}"; do
   value=$(text "$name")
   [ -z "${value// /}" ] && continue
-  holds "$readme shows the text $name" "$readme_text" "$value"
+  holds "$readme shows the text $name" "$readme_text" "$(squeezed "$value")"
 done
 
 for name in "${message_names[@]}"; do
@@ -62,11 +59,16 @@ for name in "${message_names[@]}"; do
   done
 done
 
-# How a line of the program's starts: its first two words.
-starts=()
+# How a line of the program's starts: its first two words; and how a
+# message ends: its last word.
+starts=() ends=()
 for line in "${lines[@]}"; do
   read -r -a words <<<"$line"
   [ "${#words[@]}" -ge 2 ] && starts+=("${words[0]} ${words[1]}")
+done
+for name in "${message_names[@]}"; do
+  read -r -a words <<<"$(text "$name")"
+  ends+=("${words[${#words[@]} - 1]}")
 done
 is_program_line() {
   local line
@@ -74,8 +76,10 @@ is_program_line() {
   return 1
 }
 looks_like_program_line() {
-  local start
-  case $1 in *"Terminating...") return 0 ;; esac
+  local start end
+  for end in "${ends[@]}"; do
+    case $1 in *"$end") return 0 ;; esac
+  done
   for start in "${starts[@]}"; do
     case $1 in "$start"*) return 0 ;; esac
   done

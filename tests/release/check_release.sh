@@ -352,10 +352,10 @@ for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS FILES \
   check "the manual page has a $section section" yes \
         "$(grep -qx "$section" <<<"$shown" && echo yes)"
 done
-while IFS= read -r message; do
+while IFS= read -r name; do
+  message=$(text_of "$source_dir/app/texts.h" "$name")
   holds "the manual page explains \"$message\"" "$shown" "$message"
-done < <(sed -n 's/^constexpr std::string_view [a-z0-9_]* = "\(.* Terminating\.\.\.\)";$/\1/p' \
-           "$source_dir/app/texts.h")
+done < <(text_names "$source_dir/app/texts.h" failure)
 # Every groff device, LANG=C, and the widths readers use.
 if manual=$(bash "$here/check_manual.sh" "$page" 2>&1); then
   pass "the manual page renders on every device, with no literal split"
@@ -531,8 +531,8 @@ resource_field() {
     *) fail "Explorer shows $1: $2" "the version details do not pair them" ;;
   esac
 }
-resource_field LegalCopyright "$(sed -n 's/^constexpr std::string_view copyright = "\(.*\)";$/\1/p' "$source_dir/app/texts.h")"
-resource_field Comments "$(sed -n 's/^constexpr std::string_view warranty = "\(.*\)";$/\1/p' "$source_dir/app/texts.h")"
+resource_field LegalCopyright "$(text_of "$source_dir/app/texts.h" copyright)"
+resource_field Comments "$(text_of "$source_dir/app/texts.h" warranty)"
 holds_bytes "the manifest asks to run asInvoker" "$exe_hex" \
             "$(hex_of 'requestedExecutionLevel level="asInvoker"')"
 holds_bytes "the manifest names Windows 10 and 11" "$exe_hex" \
