@@ -352,8 +352,8 @@ for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS FILES \
   check "the manual page has a $section section" yes \
         "$(grep -qx "$section" <<<"$shown" && echo yes)"
 done
-while IFS= read -r name; do
-  message=$(text_of "$source_dir/app/texts.h" "$name")
+while IFS= read -r message_name; do
+  message=$(text_of "$source_dir/app/texts.h" "$message_name")
   holds "the manual page explains \"$message\"" "$shown" "$message"
 done < <(text_names "$source_dir/app/texts.h" failure)
 # Every groff device, LANG=C, and the widths readers use.
