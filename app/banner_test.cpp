@@ -100,8 +100,8 @@ TEST(banner, a_line_of_two_parts_is_centred_as_one) {
       {"Name  v.", "10.20.30", "            Name  v.10.20.30            "},
       {"Name  v.", "123456789.123456789.1234567890",
        " Name  v.123456789.123456789.1234567890 "},
-      {"", "Run this tool from your game directory",
-       " Run this tool from your game directory "},
+      {"", "abcdefghijklmnopqrstuvwxyz0123456789AB",
+       " abcdefghijklmnopqrstuvwxyz0123456789AB "},
   };
   for (const auto& row : rows) {
     const auto line = centred_box_line(row.text, row.more);

@@ -186,8 +186,16 @@ endif()
 set(CPACK_PACKAGE_NAME quorvandelish)
 set(CPACK_PACKAGE_VERSION ${release_version})
 set(CPACK_PACKAGE_VENDOR "The Quorvandelish developers")
-set(CPACK_PACKAGE_CONTACT
-    "The Quorvandelish developers <authors@quorvandelish.invalid>")
+# Whom to write to, as the copyright file names them.
+file(STRINGS ${PROJECT_SOURCE_DIR}/dist/copyright package_contact
+     REGEX "^Upstream-Contact: ")
+string(REGEX REPLACE "^Upstream-Contact: " "" package_contact
+                     "${package_contact}")
+if(package_contact STREQUAL "")
+  message(FATAL_ERROR "dist/copyright has no Upstream-Contact to name as the "
+                      ".deb's Maintainer")
+endif()
+set(CPACK_PACKAGE_CONTACT "${package_contact}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "pull the sound effects out of a game's SFX.RES archive")
 # CPack puts the summary above it.

@@ -165,7 +165,7 @@ carve_sample() {
   local expected
   expected=$(hex_of_file "$source_dir/tests/e2e/golden/completed.txt")
   [ "$newline" = crlf ] && expected=${expected// 0a/ 0d 0a}
-  check "$what: the console shows the banner, the progress line and Done!" \
+  check "$what: the console shows what the golden file of a whole carve holds" \
         "$expected" "$(hex_of_file "$work/console-$what.txt")"
   check "$what: sound001.wav is exact" "$(hex_of $'RIFFabc\nRIFF')" \
         "$(hex_of_file "$game/SFX/sound001.wav")"
@@ -374,7 +374,7 @@ check "the .deb's Package" quorvandelish "$(field Package)"
 check "the .deb's Version" "$version" "$(field Version)"
 check "the .deb's Architecture" "$architecture" "$(field Architecture)"
 check "the .deb's Maintainer" \
-      "The Quorvandelish developers <authors@quorvandelish.invalid>" \
+      "$(sed -n 's/^Upstream-Contact: //p' "$source_dir/dist/copyright")" \
       "$(field Maintainer)"
 check "the .deb depends on the C library it was linked against" yes \
       "$(field Depends | grep -qE '(^|, )libc6 \(>= [0-9.]+\)' && echo yes)"
@@ -540,7 +540,7 @@ holds_bytes "the manifest names Windows 10 and 11" "$exe_hex" \
 expect_no_paths "$exe"
 carve_sample "$exe" "$launcher" crlf win32
 lacks "with its output in a file the program does not wait" \
-      "$(cat "$work/console-win32.txt")" "Press Enter"
+      "$(cat "$work/console-win32.txt")" "$(text_of "$source_dir/app/texts.h" close_prompt)"
 
 # Again without the Windows build, over the first release: the last run's
 # files go, a stray zip of another version stays untouched, SHA256SUMS
