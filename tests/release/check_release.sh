@@ -287,6 +287,12 @@ cut_output=$(bash "$here/../docs/check_cut_examples.sh" \
   "$source_dir/README.md" "$work/linux/$folder/quorvandelish.1" 2>&1)
 check "the tarball's program cuts as the README and its manual page say" 0 $?
 printf '%s\n' "$cut_output" | grep -v '^ok: ' | sed 's/^/  /'
+# The tarball's manual page shows the run as the program prints it.
+samples_output=$(bash "$here/../docs/check_samples.sh" \
+  "$source_dir/tests/e2e/golden/completed.txt" "$source_dir/README.md" \
+  "$work/linux/$folder/quorvandelish.1" 2>&1)
+check "the tarball's manual page shows the banner and the run as printed" 0 $?
+printf '%s\n' "$samples_output" | grep -v '^ok: ' | sed 's/^/  /'
 # Its check of the download, typed beside the one file downloaded.
 sums_line=$(grep -o 'sha256sum -c --ignore-missing SHA256SUMS' \
               "$work/linux/$folder/README.txt")
