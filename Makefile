@@ -21,6 +21,7 @@ endif
 
 BUILD ?= build
 BUILD_WIN32 ?= build-win32
+BUILD_AARCH64 ?= build-aarch64
 DIST ?= build-dist
 PREFIX ?= /usr/local
 # Where `make install` keeps its record of what it wrote: in the checkout,
@@ -28,7 +29,7 @@ PREFIX ?= /usr/local
 INSTALLS ?= installs
 # The paths as the user wrote them: a $ in one is a letter of its name, not
 # a reference to a make variable.
-$(foreach path,BUILD BUILD_WIN32 DIST PREFIX DESTDIR INSTALLS,\
+$(foreach path,BUILD BUILD_WIN32 BUILD_AARCH64 DIST PREFIX DESTDIR INSTALLS,\
   $(eval override $(path) := $$(value $(path))))
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -39,12 +40,19 @@ HAVE_CROSS := $(shell command -v i686-w64-mingw32-g++-win32 >/dev/null 2>&1 && \
                       echo yes)
 HAVE_WIN32 := $(if $(HAVE_CROSS),$(shell command -v wine >/dev/null 2>&1 && \
                                          echo yes))
+# The 64-bit ARM leg runs where its cross compiler and qemu's user mode
+# are installed; its release files need the cross compiler and, for the
+# .deb, Debian's ARM C library (libc6:arm64) for dpkg-shlibdeps.
+HAVE_AARCH64_CROSS := $(shell command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 && \
+                              echo yes)
+HAVE_AARCH64 := $(if $(HAVE_AARCH64_CROSS),$(shell command -v qemu-aarch64-static \
+                                                   >/dev/null 2>&1 && echo yes))
 # The legs `make test` runs, and only those; tools/needs.sh holds the
 # Debian packages of each, and installs those missing where it can. Once
 # they are there, a fresh make sees the cross compiler and Wine. The
 # console leg runs the Windows build, so it builds that too.
-TEST_LEGS ?= tests win32 console release
-KNOWN_LEGS := tests win32 console release
+TEST_LEGS ?= tests win32 console release arm64
+KNOWN_LEGS := tests win32 console release arm64
 WANT_WIN32 := $(filter win32 console,$(TEST_LEGS))
 # Always named, so that its tests are always there: ctest reports them
 # skipped, with the reason, where the Windows build or Wine is missing.
@@ -53,6 +61,7 @@ WANT_WIN32 := $(filter win32 console,$(TEST_LEGS))
 # space in two.
 in_checkout = $(if $(filter /%,$(1)),$(1),$(CURDIR)/$(1))
 WIN32_EXE := $(call in_checkout,$(BUILD_WIN32))/quorvandelish.exe
+AARCH64_TREE := $(call in_checkout,$(BUILD_AARCH64))
 DIST_DIR = $(call in_checkout,$(DIST))
 # Wine keeps its own prefix in the build tree; it needs neither .NET nor a
 # browser engine, so it is not asked to offer them, and its menu builder
@@ -66,7 +75,7 @@ export WINEDEBUG ?= -all
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all configure demo test test-legs golden screenshot bench bench-scan \
-        win32 wine-ready test-sanitize fuzz dist install uninstall clean
+        win32 aarch64 wine-ready test-sanitize fuzz dist install uninstall clean
 
 # PREFIX and DESTDIR as the user wrote them, even with a $ in them. A
 # newline would end the shell's command line, so make refuses it itself.
@@ -86,7 +95,8 @@ FUZZ_SEED ?= 1
 
 configure:
 	cmake -S . -B $(call sq,$(BUILD)) -DCMAKE_BUILD_TYPE=Release \
-	  $(call sq,-DQUORVANDELISH_WIN32_EXE=$(WIN32_EXE))
+	  $(call sq,-DQUORVANDELISH_WIN32_EXE=$(WIN32_EXE)) \
+	  $(call sq,-DQUORVANDELISH_AARCH64_TREE=$(AARCH64_TREE))
 
 all: configure
 	cmake --build $(call sq,$(BUILD)) -j $(JOBS)
@@ -105,6 +115,13 @@ win32:
 	cmake -S . -B $(call sq,$(BUILD_WIN32)) -DCMAKE_BUILD_TYPE=Release \
 	  $(call sq,-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake)
 	cmake --build $(call sq,$(BUILD_WIN32)) -j $(JOBS)
+
+# The 64-bit ARM build, with its unit tests and the interposer its
+# programs load in the end-to-end cases.
+aarch64:
+	cmake -S . -B $(call sq,$(BUILD_AARCH64)) -DCMAKE_BUILD_TYPE=Release \
+	  $(call sq,-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake)
+	cmake --build $(call sq,$(BUILD_AARCH64)) -j $(JOBS)
 
 # Wine makes its prefix on its first start, which takes a while: once, here.
 # Its server then stays up between the cases instead of starting for each.
@@ -134,6 +151,7 @@ leg_labels_tests := unit e2e docs build
 leg_labels_win32 := wine
 leg_labels_console := console
 leg_labels_release := release
+leg_labels_arm64 := arm64
 empty :=
 space := $(empty) $(empty)
 chosen_labels := $(strip $(foreach leg,$(TEST_LEGS),$(leg_labels_$(leg))))
@@ -142,6 +160,7 @@ CTEST_LABELS := -L '^($(subst $(space),|,$(chosen_labels)))$$'
 # The Windows build, where it can be made, and Wine's prefix, where it can
 # run; the rest is ctest's to skip.
 windows_first := $(if $(WANT_WIN32),$(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32)))
+aarch64_first := $(if $(filter arm64,$(TEST_LEGS)),$(if $(HAVE_AARCH64),aarch64))
 
 # Each ctest run ends with the tests it skipped, one line each with the
 # reason the test gave, whether the run passed or not.
@@ -149,9 +168,12 @@ run_ctest = ctest --test-dir $(call sq,$(1)) --output-on-failure $(2) \
   --output-junit Testing/ctest-run.xml; \
   status=$$?; tools/skipped_tests.sh $(call sq,$(1)); exit $$status
 
-test-legs: $(windows_first) all
+test-legs: $(windows_first) $(aarch64_first) all
 ifneq ($(and $(filter win32,$(TEST_LEGS)),$(HAVE_WIN32)),)
 	$(call run_ctest,$(BUILD_WIN32),-L '^unit$$')
+endif
+ifneq ($(aarch64_first),)
+	$(call run_ctest,$(BUILD_AARCH64),-L '^unit$$')
 endif
 	$(call run_ctest,$(BUILD),$(CTEST_LABELS))
 
@@ -248,5 +270,5 @@ bench-scan:
 # The builds only: the record of what `make install` put in place stays, so
 # that `make uninstall` can still take it back.
 clean:
-	rm -rf $(call sq,$(BUILD)) $(call sq,$(BUILD_WIN32)) $(call sq,$(DIST)) \
-	  build-sanitize build-fuzz
+	rm -rf $(call sq,$(BUILD)) $(call sq,$(BUILD_WIN32)) \
+	  $(call sq,$(BUILD_AARCH64)) $(call sq,$(DIST)) build-sanitize build-fuzz

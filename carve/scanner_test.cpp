@@ -110,6 +110,10 @@ TEST(search_paths, the_scan_takes_the_fastest_this_processor_has) {
   EXPECT_NE(std::find(paths.begin(), paths.end(), search_path::sse2),
             paths.end());
 #endif
+#if defined(__aarch64__)
+  // Every 64-bit ARM processor has NEON.
+  EXPECT_EQ(chosen_search_path(), search_path::neon);
+#endif
 }
 
 // The first whole signature from `pos` on, wherever it stands against the

@@ -9,6 +9,11 @@
 #define QUORVANDELISH_X86 1
 #include <immintrin.h>
 #endif
+// Advanced SIMD is part of every 64-bit ARM processor: no test at run time.
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#define QUORVANDELISH_NEON 1
+#include <arm_neon.h>
+#endif
 
 namespace {
 
@@ -542,6 +547,131 @@ struct avx2_form {
 }
 #endif
 
+#if QUORVANDELISH_NEON
+// The NEON path, as the SSE2 one: rounds of 64 positions with one branch,
+// the first and fourth byte compared at once and the middle two only in a
+// round that passes. NEON has no byte mask; narrowing each 16-bit lane by
+// four bits gives one of four bits a position instead, all set where the
+// lane is, so that the first set position is the lowest set bit over four.
+
+inline uint8x16_t equal_neon(const unsigned char* at, unsigned char byte) {
+  return vceqq_u8(vld1q_u8(at), vdupq_n_u8(byte));
+}
+
+// Where a position's first byte is 'R' and its fourth 'F', as lanes of all
+// ones; and where its second is 'I' and its third 'F'.
+inline uint8x16_t ends_neon(const unsigned char* at) {
+  return vandq_u8(equal_neon(at, 'R'), equal_neon(at + 3, 'F'));
+}
+
+inline uint8x16_t middles_neon(const unsigned char* at) {
+  return vandq_u8(equal_neon(at + 1, 'I'), equal_neon(at + 2, 'F'));
+}
+
+// Four bits a position, position k at bits 4k to 4k + 3.
+inline std::uint64_t nibbles_neon(uint8x16_t lanes) {
+  return vget_lane_u64(
+      vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(lanes), 4)), 0);
+}
+
+// The first whole signature of a round that holds one, made again from the
+// bytes, as the x86 paths do.
+std::size_t first_whole_neon(const unsigned char* data, std::size_t pos) {
+  for (std::size_t k = 0;; k += 16) {
+    const std::uint64_t bits = nibbles_neon(
+        vandq_u8(ends_neon(data + pos + k), middles_neon(data + pos + k)));
+    if (bits != 0) {
+      return pos + k + static_cast<std::size_t>(__builtin_ctzll(bits)) / 4;
+    }
+  }
+}
+
+std::size_t find_neon(const unsigned char* data, std::size_t pos,
+                      std::size_t end) {
+  constexpr std::size_t stride = 64;
+  while (pos + stride + 3 <= end) {
+    const unsigned char* at = data + pos;
+    const uint8x16_t a = ends_neon(at);
+    const uint8x16_t b = ends_neon(at + 16);
+    const uint8x16_t c = ends_neon(at + 32);
+    const uint8x16_t d = ends_neon(at + 48);
+    if (nibbles_neon(vorrq_u8(vorrq_u8(a, b), vorrq_u8(c, d))) != 0) {
+      const uint8x16_t whole =
+          vorrq_u8(vorrq_u8(vandq_u8(a, middles_neon(at)),
+                            vandq_u8(b, middles_neon(at + 16))),
+                   vorrq_u8(vandq_u8(c, middles_neon(at + 32)),
+                            vandq_u8(d, middles_neon(at + 48))));
+      if (nibbles_neon(whole) != 0) return first_whole_neon(data, pos);
+    }
+    pos += stride;
+  }
+  return find_by_bytes(data, pos, end);
+}
+
+std::size_t count_r_neon(const unsigned char* data, std::size_t pos,
+                         std::size_t at) {
+  constexpr std::size_t stride = 64;
+  std::size_t from = at;
+  while (from - pos >= stride) {
+    const unsigned char* block = data + from - stride;
+    const uint8x16_t all = vandq_u8(
+        vandq_u8(equal_neon(block, 'R'), equal_neon(block + 16, 'R')),
+        vandq_u8(equal_neon(block + 32, 'R'), equal_neon(block + 48, 'R')));
+    if (vminvq_u8(all) != 0xff) break;
+    from -= stride;
+  }
+  return r_run_from(data, pos, from, at);
+}
+
+// Where no lane of 16 settles: an 'R' (lanes `r`), an 'I' after 'R' or an
+// 'F' after 'I'.
+inline uint8x16_t unsettled_neon(const unsigned char* at, uint8x16_t r) {
+  return vorrq_u8(
+      r, vorrq_u8(vandq_u8(equal_neon(at, 'I'), equal_neon(at - 1, 'R')),
+                  vandq_u8(equal_neon(at, 'F'), equal_neon(at - 1, 'I'))));
+}
+
+// The NEON form: 16 positions of four bits each (see `state_before`); the
+// 'R' lanes keep one bit of their four, so that their parity is the
+// count's.
+struct neon_form {
+  static constexpr std::size_t width = 16;
+  static std::size_t count_r(const unsigned char* data, std::size_t pos,
+                             std::size_t at) {
+    return count_r_neon(data, pos, at);
+  }
+  // As the word form's, by rounds of 64.
+  static std::size_t pass_unsettled(const unsigned char* data, std::size_t pos,
+                                    std::size_t from, int& r_parity) {
+    uint8x16_t r_seen = vdupq_n_u8(0);
+    while (from - pos >= 64 && from > 64) {
+      const unsigned char* base = data + from - 64;
+      uint8x16_t r_round = equal_neon(base, 'R');
+      uint8x16_t unsettled = unsettled_neon(base, r_round);
+      for (int k = 1; k < 4; ++k) {
+        const uint8x16_t r = equal_neon(base + 16 * k, 'R');
+        unsettled = vandq_u8(unsettled, unsettled_neon(base + 16 * k, r));
+        r_round = veorq_u8(r_round, r);
+      }
+      if (vminvq_u8(unsettled) != 0xff) break;
+      r_seen = veorq_u8(r_seen, r_round);
+      from -= 64;
+    }
+    r_parity ^= vaddvq_u8(vandq_u8(r_seen, vdupq_n_u8(1))) & 1;
+    return from;
+  }
+  static lanes_of<std::uint64_t> lanes(const unsigned char* at) {
+    constexpr std::uint64_t one_a_lane = 0x1111111111111111;
+    const uint8x16_t r = equal_neon(at, 'R');
+    return {~nibbles_neon(unsettled_neon(at, r)), nibbles_neon(r) & one_a_lane};
+  }
+};
+
+int state_neon(const unsigned char* data, std::size_t pos, std::size_t at) {
+  return state_before<neon_form>(data, pos, at);
+}
+#endif
+
 }  // namespace
 
 std::vector<search_path> runnable_search_paths() {
@@ -552,6 +682,9 @@ std::vector<search_path> runnable_search_paths() {
   // Also asks whether the system saves the wide registers (Windows XP
   // does not).
   if (__builtin_cpu_supports("avx2")) paths.push_back(search_path::avx2);
+#endif
+#if QUORVANDELISH_NEON
+  paths.push_back(search_path::neon);
 #endif
   return paths;
 }
@@ -566,6 +699,7 @@ std::string_view name_of(search_path path) {
     case search_path::words: return "words";
     case search_path::sse2: return "SSE2";
     case search_path::avx2: return "AVX2";
+    case search_path::neon: return "NEON";
   }
   return "unknown";
 }
@@ -576,6 +710,9 @@ signature_finder finder_of(search_path path) {
     case search_path::sse2: return find_sse2;
     case search_path::avx2: return find_avx2;
 #endif
+#if QUORVANDELISH_NEON
+    case search_path::neon: return find_neon;
+#endif
     default: return find_in_words;
   }
 }
@@ -585,6 +722,9 @@ state_finder state_finder_of(search_path path) {
 #if QUORVANDELISH_X86
     case search_path::sse2: return state_sse2;
     case search_path::avx2: return state_avx2;
+#endif
+#if QUORVANDELISH_NEON
+    case search_path::neon: return state_neon;
 #endif
     default: return state_before<word_form>;
   }

@@ -45,7 +45,15 @@ if(MINGW)
   target_link_options(console_probe PRIVATE -static)
 endif()
 
+# A cross build runs its unit tests only, under its emulator; the end-to-end
+# cases run against its programs from the native tree. The Linux one also
+# builds the interposer for its processor, which its programs load.
 if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_library(e2e_interposer SHARED tests/e2e/interposer.cpp)
+    our_target(e2e_interposer)
+    target_link_libraries(e2e_interposer PRIVATE ${CMAKE_DL_LIBS})
+  endif()
   return()
 endif()
 
@@ -85,6 +93,32 @@ if(TARGET quorvandelish_static)
     PROPERTIES LABELS e2e TIMEOUT 600
     DISCOVERY_MODE PRE_TEST)
 endif()
+
+# The same cases against both programs of the 64-bit ARM build, each
+# started by qemu's user mode with the ARM C library of Debian's cross
+# packages, with the sample maker and the interposer of that build: a
+# Linux build under an emulator gets the Linux expectations. Where there is
+# no such build or no qemu, every case says so and is skipped.
+set(QUORVANDELISH_AARCH64_TREE "" CACHE PATH "64-bit ARM build to test")
+set(aarch64_tree "${QUORVANDELISH_AARCH64_TREE}")
+if(aarch64_tree STREQUAL "")
+  set(aarch64_tree none)
+endif()
+set(aarch64_launcher --launcher=qemu-aarch64-static --launcher=-L
+                     --launcher=/usr/aarch64-linux-gnu)
+gtest_discover_tests(e2e_tests TEST_PREFIX e2e_aarch64. NO_PRETTY_VALUES
+  EXTRA_ARGS --tool=${aarch64_tree}/quorvandelish
+             --make-archive=${aarch64_tree}/make_archive
+             --interposer=${aarch64_tree}/libe2e_interposer.so
+             --golden=${golden} ${aarch64_launcher}
+  PROPERTIES LABELS arm64 TIMEOUT 600
+  DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(e2e_tests TEST_PREFIX e2e_aarch64_static. NO_PRETTY_VALUES
+  EXTRA_ARGS --tool=${aarch64_tree}/static/quorvandelish
+             --make-archive=${aarch64_tree}/make_archive
+             --golden=${golden} ${aarch64_launcher}
+  PROPERTIES LABELS arm64 TIMEOUT 600
+  DISCOVERY_MODE PRE_TEST)
 
 add_test(NAME docs
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_readable.sh

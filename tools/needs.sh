@@ -10,6 +10,7 @@ declare -A leg_packages=(
   [build]="build-essential cmake"
   [tests]="googletest libgtest-dev bindfs fuse3 clang groff-base"
   [win32]="g++-mingw-w64-i686-win32 wine wine32:i386"
+  [arm64]="g++-aarch64-linux-gnu qemu-user-static libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64"
   [console]="xvfb xdotool tmux imagemagick libx11-dev"
   [release]="dpkg-dev mandoc lintian devscripts groff zip unzip less"
   [fuzz]="clang libclang-rt-14-dev"
@@ -47,25 +48,41 @@ for package in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-foreign=false
+# The other architectures the missing packages are of (Wine's i386 half,
+# the ARM build's C library), each named once.
+foreign=()
 for package in "${missing[@]}"; do
-  case $package in *:i386) foreign=true ;; esac
+  case $package in
+    *:*)
+      architecture=${package##*:}
+      case " ${foreign[*]} " in
+        *" $architecture "*) ;;
+        *) foreign+=("$architecture") ;;
+      esac
+      ;;
+  esac
 done
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
   # One line to paste, which runs whole as root: after sudo, only the first
   # command of a chain would. The update comes first, since a machine whose
-  # package lists were never fetched finds nothing, and Wine's 32-bit half
-  # needs the i386 architecture before it.
+  # package lists were never fetched finds nothing, and a package of
+  # another architecture needs that architecture added before it.
   line="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
-  $foreign && line="dpkg --add-architecture i386 && $line"
+  adds=""
+  for architecture in "${foreign[@]}"; do
+    adds="${adds}dpkg --add-architecture $architecture && "
+  done
+  line="$adds$line"
   echo "Missing Debian packages for $*. Install them with:"
   echo "  sudo sh -c '$line'"
   exit 1
 fi
 echo "Installing the Debian packages for $*: ${missing[*]}"
-if $foreign && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-fi
+for architecture in "${foreign[@]}"; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+    dpkg --add-architecture "$architecture"
+  fi
+done
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends "${missing[@]}"

@@ -2,7 +2,9 @@
 # What tools/needs.sh tells someone who is not root to run: one line that,
 # pasted after nothing but itself, runs whole as root, fetches the package
 # lists first (a machine that never fetched them finds nothing), and adds
-# the i386 architecture before both where Wine's 32-bit half is missing.
+# each other architecture before both where a package of it is missing:
+# i386 for Wine's 32-bit half, arm64 for the ARM build's C library, each
+# once.
 # Played with stand-ins for id, dpkg-query, sudo, dpkg and apt-get, which
 # log what they are asked and whether they ran as root.
 #
@@ -28,7 +30,8 @@ stand_in apt-get "echo \"apt-get \$* (as \${AS_ROOT:-1000})\" >>'$log'"
 plays() {
   local output status line
   : >"$log"
-  output=$(PATH="$work/bin:$PATH" bash "$source_dir/tools/needs.sh" "$1" 2>&1)
+  # shellcheck disable=SC2086 # the legs, a word each
+  output=$(PATH="$work/bin:$PATH" bash "$source_dir/tools/needs.sh" $1 2>&1)
   status=$?
   check "needs.sh $1, not as root: fails, saying what to run" 1 "$status"
   line=$(sed -n 's/^  //p' <<<"$output" | tail -n 1)
@@ -47,6 +50,14 @@ check "for Wine it adds i386 first, then fetches and installs, all as root" \
       "dpkg --add-architecture i386 (as 0)
 apt-get update (as 0)
 apt-get install --no-install-recommends g++-mingw-w64-i686-win32 wine wine32:i386 (as 0)" \
+      "$ran"
+
+plays "win32 arm64"
+check "for Wine and the ARM build it adds i386 and arm64 once each first" \
+      "dpkg --add-architecture i386 (as 0)
+dpkg --add-architecture arm64 (as 0)
+apt-get update (as 0)
+apt-get install --no-install-recommends g++-mingw-w64-i686-win32 wine wine32:i386 g++-aarch64-linux-gnu qemu-user-static libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 (as 0)" \
       "$ran"
 
 rm -rf "$work"

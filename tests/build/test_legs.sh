@@ -22,7 +22,7 @@ while read -r leg labels; do
   leg_labels[$leg]=$labels
 done < <(sed -n 's/^leg_labels_\([a-z0-9_]*\) *:= *\(.*\)$/\1 \2/p' \
            "$source_dir/Makefile")
-for leg in tests win32 console release; do
+for leg in tests win32 console release arm64; do
   [ -n "${leg_labels[$leg]:-}" ] ||
     fail "the Makefile gives the $leg leg no labels (leg_labels_$leg)"
 done
@@ -46,6 +46,17 @@ runs_legs() {
       pass "TEST_LEGS=\"$legs\": nothing of the Windows leg"
     fi
   fi
+  case " $legs " in
+    *" arm64 "*) ;;
+    *)
+      local arm_step="(-B|--build|--test-dir) '[^']*build-aarch64"
+      if grep -qE "$arm_step" <<<"$plan"; then
+        fail "TEST_LEGS=\"$legs\": the ARM leg is built or run"
+      else
+        pass "TEST_LEGS=\"$legs\": nothing of the ARM leg"
+      fi
+      ;;
+  esac
   local line
   line=$(grep -F "ctest --test-dir '$build_dir' " <<<"$plan" | tail -n1)
   if [ -z "$line" ]; then
@@ -74,6 +85,8 @@ runs_legs "tests" no
 runs_legs "tests release" no
 runs_legs "release" no
 runs_legs "tests win32 console release" yes
+runs_legs "arm64" no
+runs_legs "tests win32 console release arm64" yes
 
 # An empty or unknown leg is refused before anything is built or run.
 for legs in "" "tests nope"; do

@@ -144,8 +144,14 @@ void make_old(const std::string& path) {
 }
 
 void make_sample(const std::string& path, const char* size, const char* seed) {
-  const std::string command = shell_word(setup.make_archive) + " " + size +
-                              " " + seed + " " + shell_word(path);
+  std::string command;
+  if (setup.emulated()) {
+    for (const std::string& word : setup.launcher) {
+      command += shell_word(word) + " ";
+    }
+  }
+  command += shell_word(setup.make_archive) + " " + size + " " + seed + " " +
+             shell_word(path);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 

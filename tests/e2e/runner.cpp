@@ -26,6 +26,13 @@
 
 tool_setup setup;
 
+bool tool_setup::windows() const {
+  if (launcher.empty()) return false;
+  const std::string& first = launcher.front();
+  const std::string name = first.substr(first.find_last_of('/') + 1);
+  return name.compare(0, 4, "wine") == 0;
+}
+
 namespace {
 
 std::string temporary_root() {

@@ -12,11 +12,19 @@
 
 struct tool_setup {
   std::string tool;                   // the binary under test
-  std::vector<std::string> launcher;  // e.g. {"wine"} for the Windows build
+  // What starts the tool: {"wine"} for the Windows build, or an emulator
+  // for a Linux build of another processor, such as
+  // {"qemu-aarch64-static", "-L", "/usr/aarch64-linux-gnu"}.
+  std::vector<std::string> launcher;
   std::string make_archive;           // the sample-archive generator
   std::string interposer;  // the LD_PRELOAD library, for the Linux build
   std::string golden;      // the folder of the expected console outputs
-  bool windows() const { return !launcher.empty(); }
+  // A Windows build is started by Wine; under an emulator, a Linux build
+  // gets the Linux expectations.
+  bool windows() const;
+  // Under an emulator the sample maker, built with the tool, is started
+  // through it too.
+  bool emulated() const { return !launcher.empty() && !windows(); }
 };
 extern tool_setup setup;
 
