@@ -19,12 +19,15 @@ constexpr const char* output_directory = "SFX";
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 
-[[noreturn]] void fatal(texts::failure message) {
+[[noreturn]] void fatal(std::string_view message) {
   platform::console_write("\n");
-  platform::console_write(message.text);
+  platform::console_write(message);
   platform::console_write("\n");
   platform::exit_process(exit_failure, texts::close_prompt);
 }
+
+// The run ends so only on a failure message of app/texts.h.
+[[noreturn]] inline void fatal(texts::failure message) { fatal(message.text); }
 
 }  // namespace
 
