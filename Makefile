@@ -238,6 +238,18 @@ endif
 	cmake -S . -B $(call sq,$(DIST)/linux) -DCMAKE_BUILD_TYPE=Release \
 	  -DQUORVANDELISH_TESTS=OFF $(call sq,-DQUORVANDELISH_DIST_DIR=$(DIST_DIR))
 	cmake --build $(call sq,$(DIST)/linux) -j $(JOBS) --target dist
+ifeq ($(HAVE_AARCH64_CROSS),yes)
+	cmake -S . -B $(call sq,$(DIST)/aarch64) -DCMAKE_BUILD_TYPE=Release \
+	  $(call sq,-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake) \
+	  -DQUORVANDELISH_TESTS=OFF $(call sq,-DQUORVANDELISH_DIST_DIR=$(DIST_DIR))
+	cmake --build $(call sq,$(DIST)/aarch64) -j $(JOBS) --target dist
+else
+	@echo "Skipping the 64-bit ARM release: aarch64-linux-gnu-g++ is not installed."
+	cmake -DDIR=$(call sq,$(DIST_DIR)) -DMODE=skip \
+	  '-DSKIPPED=Linux tarball for aarch64: aarch64-linux-gnu-g++ is not installed (tools/needs.sh arm64)' \
+	  '-DSKIPPED2=Debian package for arm64: aarch64-linux-gnu-g++ is not installed (tools/needs.sh arm64)' \
+	  -P cmake/checksums.cmake
+endif
 	cmake -DDIR=$(call sq,$(DIST_DIR)) -P cmake/checksums.cmake
 
 # Builds only what it installs: the program and its manual page (the

@@ -699,7 +699,9 @@ std::string_view name_of(search_path path) {
     case search_path::words: return "words";
     case search_path::sse2: return "SSE2";
     case search_path::avx2: return "AVX2";
+#if defined(__aarch64__)
     case search_path::neon: return "NEON";
+#endif
   }
   return "unknown";
 }

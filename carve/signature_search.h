@@ -14,7 +14,9 @@ enum class search_path {
   words,  // a machine word's positions at a time: any processor
   sse2,   // sixteen positions at a time
   avx2,   // thirty-two positions at a time
-  neon,   // sixteen positions at a time, on 64-bit ARM
+#if defined(__aarch64__)
+  neon,  // sixteen positions at a time: every 64-bit ARM processor
+#endif
 };
 
 // The paths this processor can run, `words` first and the fastest last.

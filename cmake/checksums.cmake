@@ -1,10 +1,11 @@
 # The release's list of files, kept in DIR/.release-files: MODE=start
 # removes what the last `make dist` made there, so that no file of an
 # earlier run is taken for this one's. MODE=skip records, in
-# DIR/.release-skipped, why a step made no file (SKIPPED="WHAT: WHY"). At
+# DIR/.release-skipped, why a step made no file (SKIPPED="WHAT: WHY", and
+# SKIPPED2 for a second file of the same step). At
 # the end, DIR/SHA256SUMS is written for exactly the files this run made,
 # as `sha256sum -c` reads it (the hash, two blanks, the name, in name
-# order), and a release that lacks one of its three files fails, naming
+# order), and a release that lacks one of its five files fails, naming
 # each file it lacks and why.
 #
 #   cmake -DDIR=... [-DMODE=start|skip [-DSKIPPED=...]] -P checksums.cmake
@@ -27,6 +28,9 @@ endif()
 if(MODE STREQUAL "skip")
   file(MAKE_DIRECTORY "${DIR}")
   file(APPEND "${skipped_list}" "${SKIPPED}\n")
+  if(DEFINED SKIPPED2)
+    file(APPEND "${skipped_list}" "${SKIPPED2}\n")
+  endif()
   return()
 endif()
 
@@ -47,8 +51,11 @@ if(EXISTS "${skipped_list}")
   file(STRINGS "${skipped_list}" skipped)
 endif()
 set(lacking "")
-foreach(kind "Windows zip:\\.zip$" "Linux tarball:\\.tar\\.gz$"
-             "Debian package:\\.deb$")
+foreach(kind "Windows zip:-win32\\.zip$"
+             "Linux tarball for x86_64:-linux-x86_64\\.tar\\.gz$"
+             "Debian package for amd64:_amd64\\.deb$"
+             "Linux tarball for aarch64:-linux-aarch64\\.tar\\.gz$"
+             "Debian package for arm64:_arm64\\.deb$")
   string(REGEX REPLACE ":.*" "" what "${kind}")
   string(REGEX REPLACE "^[^:]*:" "" pattern "${kind}")
   set(found "${made}")

@@ -111,6 +111,21 @@ if(WIN32)
   set(release_name quorvandelish-${release_version}-win32)
   set(release_generators ZIP)
 else()
+  # The processor the Linux build is for, as its guides name it, with the
+  # oldest kernel its C library runs on, and as Debian names it.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(guide_processor "64-bit ARM")
+    set(guide_kernel 3.7)
+    set(deb_architecture arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(guide_processor "64-bit x86")
+    set(guide_kernel 3.2)
+    set(deb_architecture amd64)
+  else()
+    message(FATAL_ERROR "No release for Linux on ${CMAKE_SYSTEM_PROCESSOR}: "
+                        "cmake/packaging.cmake names the processors it "
+                        "packs for")
+  endif()
   make_guide(installed ${generated}/README.txt LF)
   make_guide(tarball ${generated}/tarball/README.txt LF)
   # What changed in each version, as Debian's tools read it.
@@ -174,12 +189,23 @@ else()
       quorvandelish-${release_version}-linux-${CMAKE_SYSTEM_PROCESSOR})
   set(release_generators TGZ)
   # The .deb, where Debian's tools are there to fill in its Depends.
+  # Its Depends come from the C library of the package's own architecture,
+  # which a cross build finds only where Debian's multiarch package of it
+  # is installed.
   find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(DPKG_SHLIBDEPS)
-    list(APPEND release_generators DEB)
-  else()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_architecture})
+  if(NOT DPKG_SHLIBDEPS)
     set(no_deb_reason "dpkg-shlibdeps is not installed (tools/needs.sh release)")
+  elseif(CMAKE_CROSSCOMPILING AND
+         NOT EXISTS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libc.so.6)
+    string(CONCAT no_deb_reason "Debian's C library for ${deb_architecture} "
+                  "is not installed (libc6:${deb_architecture}, tools/needs.sh "
+                  "arm64)")
+  endif()
+  if(no_deb_reason)
     message(STATUS "No .deb in the release: ${no_deb_reason}")
+  else()
+    list(APPEND release_generators DEB)
   endif()
 endif()
 
@@ -232,7 +258,8 @@ endif()
 set(dist_skips "")
 if(no_deb_reason)
   set(dist_skips COMMAND ${CMAKE_COMMAND} -DDIR=${QUORVANDELISH_DIST_DIR}
-                 -DMODE=skip "-DSKIPPED=Debian package: ${no_deb_reason}"
+                 -DMODE=skip
+                 "-DSKIPPED=Debian package for ${deb_architecture}: ${no_deb_reason}"
                  -P ${PROJECT_SOURCE_DIR}/cmake/checksums.cmake)
 endif()
 add_custom_target(dist

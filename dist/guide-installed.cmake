@@ -16,7 +16,7 @@ What is installed
                       install PREFIX=DIR
   the manual page     man quorvandelish
 
-The .deb is for Debian 12, Ubuntu 22.04 or later, on 64-bit x86.
+The .deb is for Debian 12, Ubuntu 22.04 or later, on @guide_processor@.
 ]=])
 set(guide_check [=[
 A downloaded .deb is checked with SHA256SUMS beside it:

@@ -9,7 +9,7 @@ What is in this archive
   quorvandelish.1     the manual page: man ./quorvandelish.1
   COPYRIGHT           who holds the rights, and the terms
 
-The program runs on any 64-bit x86 Linux with kernel 3.2 or later, and
+The program runs on any @guide_processor@ Linux with kernel @guide_kernel@ or later, and
 needs no library.
 ]=])
 set(guide_check [=[
