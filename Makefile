@@ -270,14 +270,18 @@ uninstall:
 # the Windows build's under Wine, where it is installed.
 bench:
 	tools/needs.sh build bench
-	$(MAKE) all $(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32))
+	$(MAKE) all $(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32)) \
+	  $(if $(HAVE_AARCH64),aarch64)
 	$(call sq,$(BUILD)/bench) $(call sq,$(call in_checkout,$(BUILD))/quorvandelish) \
 	  $(call sq,$(BUILD)/make_archive) $(call sq,$(BUILD)/bench-data)
-	tools/scan_bench.sh $(call sq,$(BUILD)) $(call sq,$(BUILD_WIN32))
+	tools/scan_bench.sh $(call sq,$(BUILD)) $(call sq,$(BUILD_WIN32)) \
+	  $(call sq,$(BUILD_AARCH64))
 
 bench-scan:
-	$(MAKE) all $(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32))
-	tools/scan_bench.sh $(call sq,$(BUILD)) $(call sq,$(BUILD_WIN32))
+	$(MAKE) all $(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32)) \
+	  $(if $(HAVE_AARCH64),aarch64)
+	tools/scan_bench.sh $(call sq,$(BUILD)) $(call sq,$(BUILD_WIN32)) \
+	  $(call sq,$(BUILD_AARCH64))
 
 # The builds only: the record of what `make install` put in place stays, so
 # that `make uninstall` can still take it back.

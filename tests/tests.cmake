@@ -266,7 +266,7 @@ if(NOT QUORVANDELISH_SANITIZE)
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/check_release.sh
                    ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
                    ${PROJECT_BINARY_DIR}/release-check ${release_version}
-                   linux-${CMAKE_SYSTEM_PROCESSOR} wine)
+                   wine)
   set_tests_properties(release PROPERTIES LABELS release
                        ENVIRONMENT WINEDEBUG=-all SKIP_RETURN_CODE 77
                        TIMEOUT 900)

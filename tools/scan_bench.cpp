@@ -5,7 +5,10 @@
 // pass. It ends by saying, for each goal of docs/DEVELOPING.md, met or
 // missed, with the figure it was judged by.
 //
-//   scan_bench NAME ARCHIVE INDEX [NAME ARCHIVE INDEX ...]
+//   scan_bench [--check] NAME ARCHIVE INDEX [NAME ARCHIVE INDEX ...]
+//
+// With --check, each path carves each archive once and is only checked, as
+// under an emulator, whose speed is not the processor's.
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +22,8 @@
 
 namespace {
 
-constexpr int runs = 7;
+// Timed runs of each scan, after one untimed; none with --check.
+int runs = 7;
 
 // Lends the archive's bytes in place, block by block.
 class memory_blocks final : public byte_source {
@@ -90,6 +94,16 @@ bool carve_is_whole(const counting_sink& sink,
   return sink.files == cuts.size() && sink.bytes == expected_bytes;
 }
 
+// Whether one carve over `path` makes the files of the index.
+bool carve_is_right(search_path path, const std::vector<unsigned char>& archive,
+                    const std::vector<std::uint64_t>& cuts) {
+  memory_blocks source(archive);
+  counting_sink sink;
+  file_counter counter;
+  return carve_archive_by(path, source, sink, counter) == carve_status::done &&
+         carve_is_whole(sink, cuts, archive.size());
+}
+
 // Seconds of each timed run, after one untimed; empty if a run was wrong.
 std::vector<double> time_scans(search_path path,
                                const std::vector<unsigned char>& archive,
@@ -131,8 +145,14 @@ bool bench_archive(const char* name, const char* archive_path,
     return false;
   }
   for (const search_path path : runnable_search_paths()) {
-    const std::vector<double> seconds = time_scans(path, archive, cuts);
     const std::string path_name(name_of(path));
+    if (runs == 0 && carve_is_right(path, archive, cuts)) {
+      std::printf("%-10s %-6s carves every sound whole\n", name,
+                  path_name.c_str());
+      continue;
+    }
+    const std::vector<double> seconds =
+        runs == 0 ? std::vector<double>{} : time_scans(path, archive, cuts);
     if (seconds.empty()) {
       std::fprintf(stderr, "scan_bench: the %s scan of %s is wrong\n",
                    path_name.c_str(), name);
@@ -244,11 +264,31 @@ bool judge_goals(const std::vector<measured>& results) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool check_only = argc > 1 && std::string(argv[1]) == "--check";
+  if (check_only) {
+    runs = 0;
+    --argc;
+    ++argv;
+  }
   if (argc < 4 || (argc - 1) % 3 != 0) {
-    std::fprintf(
-        stderr,
-        "usage: scan_bench NAME ARCHIVE INDEX [NAME ARCHIVE INDEX ...]\n");
+    std::fprintf(stderr,
+                 "usage: scan_bench [--check] NAME ARCHIVE INDEX "
+                 "[NAME ARCHIVE INDEX ...]\n");
     return 2;
+  }
+  if (check_only) {
+    std::printf(
+        "%d-bit build; the scan takes %s. Each path carves each "
+        "archive once, checked, not timed:\n",
+        static_cast<int>(sizeof(void*) * 8),
+        std::string(name_of(chosen_search_path())).c_str());
+    for (int arg = 1; arg < argc; arg += 3) {
+      std::vector<measured> unused;
+      if (!bench_archive(argv[arg], argv[arg + 1], argv[arg + 2], unused)) {
+        return 1;
+      }
+    }
+    return 0;
   }
   std::printf(
       "%d-bit build, lent in blocks of %lu KiB; the scan takes %s. Median "

@@ -5,12 +5,16 @@
 # long runs of 'I' and of 'F', and stretches in which the matcher never
 # settles).
 # The Linux build's, then the Windows build's under Wine where both are
-# there. The archives are made once, in the build tree.
+# there. The 64-bit ARM build's runs last, under qemu's user mode, where it
+# is there: each of its paths carves each archive once and is checked, not
+# timed, since the emulator's speed is not an ARM processor's. The archives
+# are made once, in the build tree.
 #
-#   tools/scan_bench.sh BUILD [BUILD_WIN32]
+#   tools/scan_bench.sh BUILD [BUILD_WIN32 [BUILD_AARCH64]]
 set -euo pipefail
 build=$1
 build_win32=${2:-}
+build_aarch64=${3:-}
 data=$build/bench-data/scan
 mkdir -p "$data"
 
@@ -42,4 +46,15 @@ elif ! command -v wine >/dev/null 2>&1; then
 else
   echo "Windows build, under Wine ($exe):"
   wine "$exe" "${args[@]}"
+fi
+
+arm=${build_aarch64:+$build_aarch64/scan_bench}
+echo
+if [ -z "$arm" ] || [ ! -f "$arm" ]; then
+  echo "64-bit ARM build: not checked, no $build_aarch64/scan_bench (make aarch64)."
+elif ! command -v qemu-aarch64-static >/dev/null 2>&1; then
+  echo "64-bit ARM build: not checked, qemu-aarch64-static is not installed."
+else
+  echo "64-bit ARM build, under qemu, checked only ($arm):"
+  qemu-aarch64-static -L /usr/aarch64-linux-gnu "$arm" --check "${args[@]}"
 fi

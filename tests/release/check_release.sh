@@ -12,22 +12,28 @@
 # prefix, carves with it and uninstalls it. Last, makes a release without
 # the Windows build, which must fail and say why.
 #
-#   tests/release/check_release.sh SOURCE_DIR BUILD_DIR WORK VERSION \
-#       LINUX_NAME [LAUNCHER]
+#   tests/release/check_release.sh SOURCE_DIR BUILD_DIR WORK VERSION [LAUNCHER]
+#
+# Each Linux release file, the tarball and the .deb of each processor, is
+# checked by the same code, given its processor: the 64-bit ARM ones run
+# through qemu's user mode.
 #
 # Exits 77 (skipped) where a tool the check needs is not installed.
 set -uo pipefail
-source_dir=$1 build_dir=$2 work=$3 version=$4 linux_name=$5 launcher=${6:-}
+source_dir=$1 build_dir=$2 work=$3 version=$4 launcher=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 missing=()
 for tool in make cmake git tar gzip zip unzip sha256sum readelf nm objdump \
             mandoc groff dpkg dpkg-deb dpkg-parsechangelog lintian less script \
-            hardening-check i686-w64-mingw32-g++-win32 $launcher; do
+            hardening-check i686-w64-mingw32-g++-win32 aarch64-linux-gnu-g++ \
+            qemu-aarch64-static $launcher; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
+# The ARM .deb's Depends come from Debian's ARM C library.
+[ -e /usr/lib/aarch64-linux-gnu/libc.so.6 ] || missing+=("libc6:arm64")
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Skipped: the release check needs ${missing[*]} (tools/needs.sh release win32)."
+  echo "Skipped: the release check needs ${missing[*]} (tools/needs.sh release win32 arm64)."
   exit 77
 fi
 
@@ -238,197 +244,257 @@ expect_copyright_prose() {
   lacks "$2 has no Files: field" "$text" "Files: "
 }
 
-# The Linux archive: one folder named as the tarball is, holding the
-# program, its guide and the manual page. Unpacked beside a README.txt of
-# the user's, it leaves that file alone.
-tarball="$work/dist/$name-$linux_name.tar.gz"
-folder="$name-$linux_name"
-check "$folder.tar.gz holds one folder with COPYRIGHT, README.txt, the manual page and the program, in that order" \
-      "$folder/ $folder/COPYRIGHT $folder/README.txt $folder/quorvandelish.1 $folder/quorvandelish" \
-      "$(tar -tzf "$tarball" | tr '\n' ' ' | sed 's/ $//')"
-# Owned 0/0 with no names, folders and programs 0755, other files 0644.
-strays=$(tar -tvzf "$tarball" |
-  grep -vE '^(drwxr-xr-x 0/0 .*/|-rwxr-xr-x 0/0 .*/quorvandelish|-rw-r--r-- 0/0 .*[^/])$')
-check "the tarball's members are owned 0/0, with no names, at fixed modes" "" "$strays"
-rm -rf "$work/linux" && mkdir -p "$work/linux"
-printf "the user's own\n" >"$work/linux/README.txt"
-tar -C "$work/linux" -xzf "$tarball"
-check "the tarball unpacks" 0 $?
-check "unpacking the tarball leaves a README.txt beside it alone" \
-      "the user's own" "$(cat "$work/linux/README.txt")"
-if grep -q $'\r' "$work/linux/$folder/README.txt"; then
-  fail "the Linux guide has LF line ends only: it holds a CR"
-else
-  pass "the Linux guide has LF line ends only"
-fi
-# What every Linux guide says of the names past 999 and how they sort,
-# and of the frame; its paragraphs stand apart.
-linux_guide_needles=("sound1000.wav" "ls -v" "LC_ALL=C.UTF-8"
-                     "iconv -f CP437 -t UTF-8"
-                     $'the SFX folder.\n\nA sound file in SFX')
-expect_guide "$work/linux/$folder/README.txt" "the tarball's guide" \
-  "What is in this archive" "./quorvandelish" "man ./quorvandelish.1" \
-  "sha256sum -c" "!quorvandelish.exe" "!double-click" "!certutil" \
-  "!Program Files" "${linux_guide_needles[@]}"
-carve_sample "$work/linux/$folder/quorvandelish" "" lf linux
-# The guide's remedies, typed in the unpacked folder.
+# The guide's remedies, typed where it says: check_remedies.sh GUIDE WHAT ...
 run_remedies() {
   local output
   output=$(bash "$here/check_remedies.sh" "$@" 2>&1)
   check "$2: every remedy its guide gives as a command works as typed" 0 $?
   printf '%s\n' "$output" | grep -v '^ok: ' | sed 's/^/  /'
 }
-run_remedies "$work/linux/$folder/README.txt" "the tarball" \
-  "$work/linux/$folder" "$work/linux/$folder" "$work/remedies-tarball"
-# The cuts the README and the tarball's own manual page describe, made by
-# the tarball's program.
-cut_output=$(bash "$here/../docs/check_cut_examples.sh" \
-  "$work/linux/$folder/quorvandelish" "$work/cut-examples" \
-  "$source_dir/README.md" "$work/linux/$folder/quorvandelish.1" 2>&1)
-check "the tarball's program cuts as the README and its manual page say" 0 $?
-printf '%s\n' "$cut_output" | grep -v '^ok: ' | sed 's/^/  /'
-# The tarball's manual page shows the run as the program prints it.
-samples_output=$(bash "$here/../docs/check_samples.sh" \
-  "$source_dir/tests/e2e/golden/completed.txt" "$source_dir/README.md" \
-  "$work/linux/$folder/quorvandelish.1" 2>&1)
-check "the tarball's manual page shows the banner and the run as printed" 0 $?
-printf '%s\n' "$samples_output" | grep -v '^ok: ' | sed 's/^/  /'
-# Its check of the download, typed beside the one file downloaded.
-sums_line=$(grep -o 'sha256sum -c --ignore-missing SHA256SUMS' \
-              "$work/linux/$folder/README.txt")
-rm -rf "$work/download" && mkdir -p "$work/download"
-cp "$tarball" "$work/dist/SHA256SUMS" "$work/download/"
-check "the tarball's guide: \"$sums_line\" passes beside the tarball alone" \
-      "yes 0" "$([ -n "$sums_line" ] && echo yes) $(cd "$work/download" &&
-                bash -c "$sums_line" >/dev/null 2>&1; echo $?)"
-expect_no_paths "$work/linux/$folder/quorvandelish"
-expect_copyright_prose "$work/linux/$folder/COPYRIGHT" "the tarball's COPYRIGHT"
 
-# The tarball's program is static-pie: no interpreter, no shared library,
-# and the hardening of the dynamic one (read from the program as the
-# release build made it, before it was stripped).
-static="$work/linux/$folder/quorvandelish"
-elf=$(readelf -h -l -d "$static")
-check "the tarball's program is position-independent" "DYN" \
-      "$(sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p' <<<"$elf")"
-lacks "the tarball's program has no interpreter" "$elf" "INTERP"
-lacks "the tarball's program needs no shared library" "$elf" "(NEEDED)"
-holds "the tarball's program has read-only relocations" "$elf" "GNU_RELRO"
-check "the tarball's program binds at start" "BIND_NOW" \
-      "$(grep -o '(FLAGS).*BIND_NOW' <<<"$elf" | grep -o BIND_NOW)"
-symbols=$(nm "$work/dist/linux/static/quorvandelish")
-check "the tarball's program has the stack protector" yes \
-      "$(grep -qE ' __stack_chk_fail$' <<<"$symbols" && echo yes)"
-check "the tarball's program has fortified calls" yes \
-      "$(grep -qE ' __[a-z]+_chk$' <<<"$symbols" && echo yes)"
+# The Linux archive: one folder named as the tarball is, holding the
+# program, its guide and the manual page. Unpacked beside a README.txt of
+# the user's, it leaves that file alone.
+#   check_tarball PROCESSOR MACHINE LAUNCHER TREE KERNEL WORDS
+# PROCESSOR as the tarball's name has it, MACHINE as readelf names it, the
+# LAUNCHER that runs its program here (none for this machine's own), the
+# folder of make dist's build TREE, and the oldest KERNEL and the WORDS
+# for the processor that its guide says.
+check_tarball() {
+  local processor=$1 machine=$2 launcher=$3 tree=$4 kernel=$5 words=$6
+  local tarball="$work/dist/$name-linux-$processor.tar.gz"
+  local folder="$name-linux-$processor" unpacked="$work/linux-$processor"
+  local what="the $processor tarball"
+  check "$folder.tar.gz holds one folder with COPYRIGHT, README.txt, the manual page and the program, in that order" \
+        "$folder/ $folder/COPYRIGHT $folder/README.txt $folder/quorvandelish.1 $folder/quorvandelish" \
+        "$(tar -tzf "$tarball" | tr '\n' ' ' | sed 's/ $//')"
+  # Owned 0/0 with no names, folders and programs 0755, other files 0644.
+  local strays
+  strays=$(tar -tvzf "$tarball" |
+    grep -vE '^(drwxr-xr-x 0/0 .*/|-rwxr-xr-x 0/0 .*/quorvandelish|-rw-r--r-- 0/0 .*[^/])$')
+  check "$what's members are owned 0/0, with no names, at fixed modes" "" "$strays"
+  rm -rf "$unpacked" && mkdir -p "$unpacked"
+  printf "the user's own\n" >"$unpacked/README.txt"
+  tar -C "$unpacked" -xzf "$tarball"
+  check "$what unpacks" 0 $?
+  check "unpacking $what leaves a README.txt beside it alone" \
+        "the user's own" "$(cat "$unpacked/README.txt")"
+  if grep -q $'\r' "$unpacked/$folder/README.txt"; then
+    fail "the Linux guide has LF line ends only: it holds a CR"
+  else
+    pass "the Linux guide has LF line ends only"
+  fi
+  expect_guide "$unpacked/$folder/README.txt" "$what's guide" \
+    "What is in this archive" "./quorvandelish" "man ./quorvandelish.1" \
+    "sha256sum -c" "!quorvandelish.exe" "!double-click" "!certutil" \
+    "!Program Files" "any $words Linux with kernel $kernel or later" \
+    "${linux_guide_needles[@]}"
+  carve_sample "$unpacked/$folder/quorvandelish" "$launcher" lf "$processor-tarball"
+  # The guide's remedies, typed in the unpacked folder.
+  if [ -z "$launcher" ]; then
+    run_remedies "$unpacked/$folder/README.txt" "$what" \
+      "$unpacked/$folder" "$unpacked/$folder" "$work/remedies-$processor"
+  else
+    echo "skipped: $what's remedies, typed as the guide gives them, start the program itself, which runs here under $launcher only"
+  fi
+  # The cuts the README and the tarball's own manual page describe, made
+  # by the tarball's program.
+  local cut_output program=$unpacked/$folder/quorvandelish
+  if [ -n "$launcher" ]; then
+    # The cut examples start the program by its name: through the emulator.
+    program="$work/run-$processor"
+    printf '#!/bin/sh\nexec %s %s "$@"\n' "$launcher" "$unpacked/$folder/quorvandelish" >"$program"
+    chmod +x "$program"
+  fi
+  cut_output=$(bash "$here/../docs/check_cut_examples.sh" \
+    "$program" "$work/cut-examples-$processor" \
+    "$source_dir/README.md" "$unpacked/$folder/quorvandelish.1" 2>&1)
+  check "$what's program cuts as the README and its manual page say" 0 $?
+  printf '%s\n' "$cut_output" | grep -v '^ok: ' | sed 's/^/  /'
+  # The tarball's manual page shows the run as the program prints it.
+  local samples_output sums_line static elf symbols root page lint shown section
+  samples_output=$(bash "$here/../docs/check_samples.sh" \
+    "$source_dir/tests/e2e/golden/completed.txt" "$source_dir/README.md" \
+    "$unpacked/$folder/quorvandelish.1" 2>&1)
+  check "$what's manual page shows the banner and the run as printed" 0 $?
+  printf '%s\n' "$samples_output" | grep -v '^ok: ' | sed 's/^/  /'
+  # Its check of the download, typed beside the one file downloaded.
+  sums_line=$(grep -o 'sha256sum -c --ignore-missing SHA256SUMS' \
+                "$unpacked/$folder/README.txt")
+  rm -rf "$work/download-$processor" && mkdir -p "$work/download-$processor"
+  cp "$tarball" "$work/dist/SHA256SUMS" "$work/download-$processor/"
+  check "$what's guide: \"$sums_line\" passes beside the tarball alone" \
+        "yes 0" "$([ -n "$sums_line" ] && echo yes) $(cd "$work/download-$processor" &&
+                  bash -c "$sums_line" >/dev/null 2>&1; echo $?)"
+  expect_no_paths "$unpacked/$folder/quorvandelish"
+  expect_copyright_prose "$unpacked/$folder/COPYRIGHT" "$what's COPYRIGHT"
 
-# It runs in an empty root: a folder that holds only the program and an
-# archive, with no C library, no locale and no /proc.
-if [ "$(id -u)" -eq 0 ]; then
-  root="$work/empty-root"
-  rm -rf "$root" && mkdir -p "$root"
-  cp "$static" "$root/"
-  printf 'junkRIFFabc\nRIFFdef\r\n' >"$root/sfx.res"
-  # The second run replaces the sounds of the first, which without /proc
-  # takes the way that opens each name after looking at it.
-  for run in first second; do
-    [ "$run" = second ] &&
-      printf 'an older and much longer sound' >"$root/SFX/sound001.wav"
-    chroot "$root" /quorvandelish >"$work/console-chroot.txt"
-    check "in an empty root, $run run: exit status" 0 $?
-    check "in an empty root, $run run: both sounds are exact" \
-          "$(hex_of $'RIFFabc\nRIFF'):$(hex_of $'RIFFdef\r\n')" \
-          "$(hex_of_file "$root/SFX/sound001.wav"):$(hex_of_file "$root/SFX/sound002.wav")"
+  # The tarball's program is static-pie: no interpreter, no shared library,
+  # and the hardening of the dynamic one (read from the program as the
+  # release build made it, before it was stripped).
+  static="$unpacked/$folder/quorvandelish"
+  elf=$(readelf -h -l -d "$static")
+  check "$what's program is for $machine" "$machine" \
+        "$(sed -n 's/^ *Machine: *//p' <<<"$elf")"
+  check "$what's program is position-independent" "DYN" \
+        "$(sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p' <<<"$elf")"
+  lacks "$what's program has no interpreter" "$elf" "INTERP"
+  lacks "$what's program needs no shared library" "$elf" "(NEEDED)"
+  holds "$what's program has read-only relocations" "$elf" "GNU_RELRO"
+  check "$what's program binds at start" "BIND_NOW" \
+        "$(grep -o '(FLAGS).*BIND_NOW' <<<"$elf" | grep -o BIND_NOW)"
+  symbols=$(nm "$work/dist/$tree/static/quorvandelish")
+  check "$what's program has the stack protector" yes \
+        "$(grep -qE ' __stack_chk_fail$' <<<"$symbols" && echo yes)"
+  check "$what's program has fortified calls" yes \
+        "$(grep -qE ' __[a-z]+_chk$' <<<"$symbols" && echo yes)"
+
+  # It runs in an empty root: a folder that holds only the program and an
+  # archive, with no C library, no locale and no /proc.
+  if [ "$(id -u)" -eq 0 ]; then
+    root="$work/empty-root-$processor"
+    rm -rf "$root" && mkdir -p "$root"
+    cp "$static" "$root/"
+    # A foreign program runs there through a static emulator, copied in.
+    local emulator=() made="quorvandelish sfx.res" run
+    if [ -n "$launcher" ]; then
+      read -r -a emulator <<<"$launcher"
+      cp "$(command -v "${emulator[0]}")" "$root/"
+      made="quorvandelish ${emulator[0]##*/} sfx.res"
+      emulator=("/${emulator[0]##*/}")
+    fi
+    printf 'junkRIFFabc\nRIFFdef\r\n' >"$root/sfx.res"
+    # The second run replaces the sounds of the first, which without /proc
+    # takes the way that opens each name after looking at it.
+    for run in first second; do
+      [ "$run" = second ] &&
+        printf 'an older and much longer sound' >"$root/SFX/sound001.wav"
+      chroot "$root" "${emulator[@]}" /quorvandelish >"$work/console-chroot.txt"
+      check "$what: in an empty root, $run run: exit status" 0 $?
+      check "$what: in an empty root, $run run: both sounds are exact" \
+            "$(hex_of $'RIFFabc\nRIFF'):$(hex_of $'RIFFdef\r\n')" \
+            "$(hex_of_file "$root/SFX/sound001.wav"):$(hex_of_file "$root/SFX/sound002.wav")"
+    done
+    check "$what: in an empty root, nothing else is made" \
+          "$(tr ' ' '\n' <<<"SFX SFX/sound001.wav SFX/sound002.wav $made" | sort | tr '\n' ' ' | sed 's/ $//')" \
+          "$(cd "$root" && find . -mindepth 1 | sed 's|^\./||' | sort | tr '\n' ' ' | sed 's/ $//')"
+  else
+    echo "skipped: $what's run in an empty root (chroot needs root)"
+  fi
+
+  # The manual page renders without a warning, and has its sections.
+  page="$unpacked/$folder/quorvandelish.1"
+  lint=$(mandoc -T lint -W warning "$page" 2>&1)
+  check "mandoc -T lint finds nothing in $what's manual page" "0:" "$?:$lint"
+  # As plain text: no overstruck bold or underline, single blanks.
+  shown=$(mandoc -T utf8 "$page" | sed 's/.\x08//g' | tr -s ' ')
+  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS FILES \
+                 EXAMPLES "SEE ALSO"; do
+    check "$what's manual page has a $section section" yes \
+          "$(grep -qx "$section" <<<"$shown" && echo yes)"
   done
-  check "in an empty root: nothing else is made" \
-        "SFX SFX/sound001.wav SFX/sound002.wav quorvandelish sfx.res" \
-        "$(cd "$root" && find . -mindepth 1 | sed 's|^\./||' | sort | tr '\n' ' ' | sed 's/ $//')"
-else
-  echo "skipped: the run in an empty root (chroot needs root)"
-fi
+  local message_name message manual
+  while IFS= read -r message_name; do
+    message=$(text_of "$source_dir/app/texts.h" "$message_name")
+    holds "$what's manual page explains \"$message\"" "$shown" "$message"
+  done < <(text_names "$source_dir/app/texts.h" failure)
+  # Every groff device, LANG=C, and the widths readers use.
+  if manual=$(bash "$here/check_manual.sh" "$page" 2>&1); then
+    pass "$what's manual page renders on every device, with no literal split"
+  else
+    fail "$what's manual page renders on every device, with no literal split"
+  fi
+  echo "$manual" | sed 's/^/  manual: /'
+}
 
-# The manual page renders without a warning, and has its sections.
-page="$work/linux/$folder/quorvandelish.1"
-lint=$(mandoc -T lint -W warning "$page" 2>&1)
-check "mandoc -T lint finds nothing in the manual page" "0:" "$?:$lint"
-# As plain text: no overstruck bold or underline, single blanks.
-shown=$(mandoc -T utf8 "$page" | sed 's/.\x08//g' | tr -s ' ')
-for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS FILES \
-               EXAMPLES "SEE ALSO"; do
-  check "the manual page has a $section section" yes \
-        "$(grep -qx "$section" <<<"$shown" && echo yes)"
-done
-while IFS= read -r message_name; do
-  message=$(text_of "$source_dir/app/texts.h" "$message_name")
-  holds "the manual page explains \"$message\"" "$shown" "$message"
-done < <(text_names "$source_dir/app/texts.h" failure)
-# Every groff device, LANG=C, and the widths readers use.
-if manual=$(bash "$here/check_manual.sh" "$page" 2>&1); then
-  pass "the manual page renders on every device, with no literal split"
-else
-  fail "the manual page renders on every device, with no literal split"
-fi
-echo "$manual" | sed 's/^/  manual: /'
+# The .deb of one processor: its fields, its files, and the program it
+# installs.
+#   check_deb ARCHITECTURE MACHINE LAUNCHER WORDS
+# ARCHITECTURE as Debian names it, MACHINE as readelf names the program's,
+# the LAUNCHER that runs its program here (none for this machine's own)
+# and the WORDS for the processor that its guide says.
+check_deb() {
+  local architecture=$1 machine=$2 launcher=$3 words=$4
+  local deb="$work/dist/quorvandelish_${version}_$architecture.deb"
+  local what="the $architecture .deb" unpacked="$work/deb-$architecture"
+  local description listing path doc logged tags hardening
+  check "$what is named as Debian names packages" yes \
+        "$([ -f "$deb" ] && echo yes)"
+  field() { dpkg-deb -f "$deb" "$1"; }
+  check "$what's Package" quorvandelish "$(field Package)"
+  check "$what's Version" "$version" "$(field Version)"
+  check "$what's Architecture" "$architecture" "$(field Architecture)"
+  check "$what's Maintainer" \
+        "$(sed -n 's/^Upstream-Contact: //p' "$source_dir/dist/copyright")" \
+        "$(field Maintainer)"
+  check "$what depends on the C library it was linked against" yes \
+        "$(field Depends | grep -qE '(^|, )libc6 \(>= [0-9.]+\)' && echo yes)"
+  description=$(field Description)
+  check "$what has a summary and a long description" \
+        "pull the sound effects out of a game's SFX.RES archive" \
+        "$(head -n1 <<<"$description")"
+  check "$what's long description is there" yes \
+        "$([ "$(wc -l <<<"$description")" -gt 1 ] && echo yes)"
+  listing=$(dpkg-deb -c "$deb")
+  for path in "-rwxr-xr-x root/root .* ./usr/bin/quorvandelish" \
+              "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/README.txt" \
+              "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/changelog.gz" \
+              "-rw-r--r-- root/root .* ./usr/share/man/man1/quorvandelish.1.gz" \
+              "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/copyright"; do
+    check "$what installs $path" yes \
+          "$(grep -qE -- "^$path\$" <<<"$listing" && echo yes)"
+  done
+  check "every folder in $what is drwxr-xr-x root/root" "" \
+        "$(grep '^d' <<<"$listing" | grep -v '^drwxr-xr-x root/root ')"
+  rm -rf "$unpacked"
+  dpkg-deb -x "$deb" "$unpacked"
+  check "dpkg-deb -x unpacks $what" 0 $?
+  check "$what's program is for $machine" "$machine" \
+        "$(readelf -h "$unpacked/usr/bin/quorvandelish" | sed -n 's/^ *Machine: *//p')"
+  doc="$unpacked/usr/share/doc/quorvandelish"
+  expect_guide "$doc/README.txt" "$what's guide" "What is installed" \
+    "man quorvandelish" "       quorvandelish"$'\n' "!./quorvandelish" \
+    "!What is in this archive" "!quorvandelish.exe" "!double-click" \
+    "!certutil" "on $words." "${linux_guide_needles[@]}"
+  # The changelog, as Debian's tools read it.
+  gzip -dc "$doc/changelog.gz" >"$work/changelog-$architecture"
+  check "$what's changelog.gz unpacks" 0 $?
+  logged=$(dpkg-parsechangelog -l "$work/changelog-$architecture" -S Version)
+  check "dpkg-parsechangelog reads $what's changelog, at this version" \
+        "0:$version" "$?:$logged"
+  tags=$(lintian --display-info "$deb" 2>&1)
+  echo "$tags" | sed 's/^/  lintian: /'
+  check "lintian reports no E: or W: tag on $what" "" "$(grep -E '^[EW]: ' <<<"$tags")"
+  check "$what's copyright file" "$(cat "$source_dir/dist/copyright")" \
+        "$(cat "$doc/copyright")"
+  # Hardened as Debian hardens its programs. Not branch protection: Debian
+  # 12's C start-up files carry no CET mark, so no program linked there can
+  # have one.
+  hardening=$(hardening-check --nocfprotection "$unpacked/usr/bin/quorvandelish" 2>&1)
+  check "hardening-check passes on $what's program" 0 $?
+  echo "$hardening" | sed 's/^/  /'
+  carve_sample "$unpacked/usr/bin/quorvandelish" "$launcher" lf "$architecture-deb"
+  if [ -z "$launcher" ]; then
+    run_remedies "$doc/README.txt" "$what" "$unpacked/usr/bin" "$work" \
+      "$work/remedies-$architecture"
+  else
+    echo "skipped: $what's remedies, typed as the guide gives them, start the program itself, which runs here under $launcher only"
+  fi
+}
 
-# The .deb: its fields, its files, and the program it installs.
-architecture=$(dpkg --print-architecture)
-deb="$work/dist/quorvandelish_${version}_$architecture.deb"
-check "the .deb is named as Debian names packages" yes \
-      "$([ -f "$deb" ] && echo yes)"
-field() { dpkg-deb -f "$deb" "$1"; }
-check "the .deb's Package" quorvandelish "$(field Package)"
-check "the .deb's Version" "$version" "$(field Version)"
-check "the .deb's Architecture" "$architecture" "$(field Architecture)"
-check "the .deb's Maintainer" \
-      "$(sed -n 's/^Upstream-Contact: //p' "$source_dir/dist/copyright")" \
-      "$(field Maintainer)"
-check "the .deb depends on the C library it was linked against" yes \
-      "$(field Depends | grep -qE '(^|, )libc6 \(>= [0-9.]+\)' && echo yes)"
-description=$(field Description)
-check "the .deb has a summary and a long description" \
-      "pull the sound effects out of a game's SFX.RES archive" \
-      "$(head -n1 <<<"$description")"
-check "the .deb's long description is there" yes \
-      "$([ "$(wc -l <<<"$description")" -gt 1 ] && echo yes)"
-listing=$(dpkg-deb -c "$deb")
-for path in "-rwxr-xr-x root/root .* ./usr/bin/quorvandelish" \
-            "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/README.txt" \
-            "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/changelog.gz" \
-            "-rw-r--r-- root/root .* ./usr/share/man/man1/quorvandelish.1.gz" \
-            "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/copyright"; do
-  check "the .deb installs $path" yes \
-        "$(grep -qE -- "^$path\$" <<<"$listing" && echo yes)"
-done
-check "every folder in the .deb is drwxr-xr-x root/root" "" \
-      "$(grep '^d' <<<"$listing" | grep -v '^drwxr-xr-x root/root ')"
-rm -rf "$work/deb"
-dpkg-deb -x "$deb" "$work/deb"
-check "dpkg-deb -x unpacks the .deb" 0 $?
-doc="$work/deb/usr/share/doc/quorvandelish"
-expect_guide "$doc/README.txt" "the .deb's guide" "What is installed" \
-  "man quorvandelish" "       quorvandelish"$'\n' "!./quorvandelish" \
-  "!What is in this archive" "!quorvandelish.exe" "!double-click" \
-  "!certutil" "${linux_guide_needles[@]}"
-# The changelog, as Debian's tools read it.
-gzip -dc "$doc/changelog.gz" >"$work/changelog"
-check "the .deb's changelog.gz unpacks" 0 $?
-logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
-check "dpkg-parsechangelog reads the .deb's changelog, at this version" \
-      "0:$version" "$?:$logged"
-tags=$(lintian --display-info "$deb" 2>&1)
-echo "$tags" | sed 's/^/  lintian: /'
-check "lintian reports no E: or W: tag on the .deb" "" "$(grep -E '^[EW]: ' <<<"$tags")"
-check "the .deb's copyright file" "$(cat "$source_dir/dist/copyright")" \
-      "$(cat "$doc/copyright")"
-# Hardened as Debian hardens its programs. Not branch protection: Debian
-# 12's C start-up files carry no CET mark, so no program linked there can
-# have one.
-hardening=$(hardening-check --nocfprotection "$work/deb/usr/bin/quorvandelish" 2>&1)
-check "hardening-check passes on the .deb's program" 0 $?
-echo "$hardening" | sed 's/^/  /'
-carve_sample "$work/deb/usr/bin/quorvandelish" "" lf deb
-run_remedies "$doc/README.txt" "the .deb" "$work/deb/usr/bin" "$work" \
-  "$work/remedies-deb"
+# What every Linux guide says of the names past 999 and how they sort,
+# and of the frame; its paragraphs stand apart.
+linux_guide_needles=("sound1000.wav" "ls -v" "LC_ALL=C.UTF-8"
+                     "iconv -f CP437 -t UTF-8"
+                     $'the SFX folder.\n\nA sound file in SFX')
+# Each Linux release file, by the same checks, for each processor: this
+# machine's own, and 64-bit ARM through qemu's user mode.
+arm_launcher="qemu-aarch64-static -L /usr/aarch64-linux-gnu"
+check_tarball x86_64 "Advanced Micro Devices X86-64" "" linux 3.2 "64-bit x86"
+check_tarball aarch64 AArch64 "$arm_launcher" aarch64 3.7 "64-bit ARM"
+check_deb amd64 "Advanced Micro Devices X86-64" "" "64-bit x86"
+check_deb arm64 AArch64 "$arm_launcher" "64-bit ARM"
+doc="$work/deb-amd64/usr/share/doc/quorvandelish"
 
 # The installed copy, as make install puts it in place, with its record
 # kept in the check's own folder.
@@ -558,7 +624,7 @@ env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
   >"$work/no-windows.log" 2>&1
 check "make dist without the cross compiler fails" 2 $?
 check "SHA256SUMS lists exactly the files made without the Windows build" \
-      "$name-$linux_name.tar.gz quorvandelish_${version}_$architecture.deb" \
+      "$name-linux-aarch64.tar.gz $name-linux-x86_64.tar.gz quorvandelish_${version}_amd64.deb quorvandelish_${version}_arm64.deb" \
       "$(awk '{print $2}' "$work/dist/SHA256SUMS" | tr '\n' ' ' | sed 's/ $//')"
 check "the last release's zip is removed, not listed" no \
       "$([ -e "$work/dist/$name-win32.zip" ] && echo yes || echo no)"
