@@ -45,8 +45,10 @@ HAVE_WIN32 := $(if $(HAVE_CROSS),$(shell command -v wine >/dev/null 2>&1 && \
 # .deb, Debian's ARM C library (libc6:arm64) for dpkg-shlibdeps.
 HAVE_AARCH64_CROSS := $(shell command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 && \
                               echo yes)
-HAVE_AARCH64 := $(if $(HAVE_AARCH64_CROSS),$(shell command -v qemu-aarch64-static \
-                                                   >/dev/null 2>&1 && echo yes))
+AARCH64_EMULATOR := $(shell sed -n 's/^set(aarch64_emulator \(.*\))$$/\1/p' \
+                              cmake/aarch64-emulator.cmake)
+HAVE_AARCH64 := $(if $(HAVE_AARCH64_CROSS),$(shell command -v \
+                  $(firstword $(AARCH64_EMULATOR)) >/dev/null 2>&1 && echo yes))
 # The legs `make test` runs, and only those; tools/needs.sh holds the
 # Debian packages of each, and installs those missing where it can. Once
 # they are there, a fresh make sees the cross compiler and Wine. The
@@ -247,7 +249,9 @@ else
 	@echo "Skipping the 64-bit ARM release: aarch64-linux-gnu-g++ is not installed."
 	cmake -DDIR=$(call sq,$(DIST_DIR)) -DMODE=skip \
 	  '-DSKIPPED=Linux tarball for aarch64: aarch64-linux-gnu-g++ is not installed (tools/needs.sh arm64)' \
-	  '-DSKIPPED2=Debian package for arm64: aarch64-linux-gnu-g++ is not installed (tools/needs.sh arm64)' \
+	  -P cmake/checksums.cmake
+	cmake -DDIR=$(call sq,$(DIST_DIR)) -DMODE=skip \
+	  '-DSKIPPED=Debian package for arm64: aarch64-linux-gnu-g++ is not installed (tools/needs.sh arm64)' \
 	  -P cmake/checksums.cmake
 endif
 	cmake -DDIR=$(call sq,$(DIST_DIR)) -P cmake/checksums.cmake
@@ -275,13 +279,13 @@ bench:
 	$(call sq,$(BUILD)/bench) $(call sq,$(call in_checkout,$(BUILD))/quorvandelish) \
 	  $(call sq,$(BUILD)/make_archive) $(call sq,$(BUILD)/bench-data)
 	tools/scan_bench.sh $(call sq,$(BUILD)) $(call sq,$(BUILD_WIN32)) \
-	  $(call sq,$(BUILD_AARCH64))
+	  $(call sq,$(BUILD_AARCH64)) $(call sq,$(AARCH64_EMULATOR))
 
 bench-scan:
 	$(MAKE) all $(if $(HAVE_WIN32),wine-ready,$(if $(HAVE_CROSS),win32)) \
 	  $(if $(HAVE_AARCH64),aarch64)
 	tools/scan_bench.sh $(call sq,$(BUILD)) $(call sq,$(BUILD_WIN32)) \
-	  $(call sq,$(BUILD_AARCH64))
+	  $(call sq,$(BUILD_AARCH64)) $(call sq,$(AARCH64_EMULATOR))
 
 # The builds only: the record of what `make install` put in place stays, so
 # that `make uninstall` can still take it back.

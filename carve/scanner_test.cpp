@@ -110,8 +110,8 @@ TEST(search_paths, the_scan_takes_the_fastest_this_processor_has) {
   EXPECT_NE(std::find(paths.begin(), paths.end(), search_path::sse2),
             paths.end());
 #endif
-#if defined(__aarch64__)
-  // Every 64-bit ARM processor has NEON.
+#if defined(__aarch64__) && defined(__ARM_NEON)
+  // Every 64-bit ARM processor has NEON, which the compiler assumes here.
   EXPECT_EQ(chosen_search_path(), search_path::neon);
 #endif
 }

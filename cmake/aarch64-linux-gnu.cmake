@@ -13,6 +13,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# The static qemu: no host library is loaded into it, so an LD_PRELOAD meant
-# for the ARM program reaches that program alone.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /usr/aarch64-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/aarch64-emulator.cmake)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${aarch64_emulator})

@@ -1,8 +1,7 @@
 # The release's list of files, kept in DIR/.release-files: MODE=start
 # removes what the last `make dist` made there, so that no file of an
 # earlier run is taken for this one's. MODE=skip records, in
-# DIR/.release-skipped, why a step made no file (SKIPPED="WHAT: WHY", and
-# SKIPPED2 for a second file of the same step). At
+# DIR/.release-skipped, why a step made no file (SKIPPED="WHAT: WHY"). At
 # the end, DIR/SHA256SUMS is written for exactly the files this run made,
 # as `sha256sum -c` reads it (the hash, two blanks, the name, in name
 # order), and a release that lacks one of its five files fails, naming
@@ -28,9 +27,6 @@ endif()
 if(MODE STREQUAL "skip")
   file(MAKE_DIRECTORY "${DIR}")
   file(APPEND "${skipped_list}" "${SKIPPED}\n")
-  if(DEFINED SKIPPED2)
-    file(APPEND "${skipped_list}" "${SKIPPED2}\n")
-  endif()
   return()
 endif()
 

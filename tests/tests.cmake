@@ -104,8 +104,12 @@ set(aarch64_tree "${QUORVANDELISH_AARCH64_TREE}")
 if(aarch64_tree STREQUAL "")
   set(aarch64_tree none)
 endif()
-set(aarch64_launcher --launcher=qemu-aarch64-static --launcher=-L
-                     --launcher=/usr/aarch64-linux-gnu)
+include(${PROJECT_SOURCE_DIR}/cmake/aarch64-emulator.cmake)
+string(JOIN " " aarch64_emulator_words ${aarch64_emulator})
+set(aarch64_launcher "")
+foreach(word IN LISTS aarch64_emulator)
+  list(APPEND aarch64_launcher --launcher=${word})
+endforeach()
 gtest_discover_tests(e2e_tests TEST_PREFIX e2e_aarch64. NO_PRETTY_VALUES
   EXTRA_ARGS --tool=${aarch64_tree}/quorvandelish
              --make-archive=${aarch64_tree}/make_archive
@@ -266,7 +270,7 @@ if(NOT QUORVANDELISH_SANITIZE)
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/check_release.sh
                    ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
                    ${PROJECT_BINARY_DIR}/release-check ${release_version}
-                   wine)
+                   "${aarch64_emulator_words}" wine)
   set_tests_properties(release PROPERTIES LABELS release
                        ENVIRONMENT WINEDEBUG=-all SKIP_RETURN_CODE 77
                        TIMEOUT 900)

@@ -10,11 +10,15 @@
 # timed, since the emulator's speed is not an ARM processor's. The archives
 # are made once, in the build tree.
 #
-#   tools/scan_bench.sh BUILD [BUILD_WIN32 [BUILD_AARCH64]]
+#   tools/scan_bench.sh BUILD [BUILD_WIN32 [BUILD_AARCH64 EMULATOR]]
+#
+# EMULATOR is the command line that starts an ARM program here, as one
+# word list (cmake/aarch64-emulator.cmake).
 set -euo pipefail
 build=$1
 build_win32=${2:-}
 build_aarch64=${3:-}
+read -r -a emulator <<<"${4:-}"
 data=$build/bench-data/scan
 mkdir -p "$data"
 
@@ -52,9 +56,9 @@ arm=${build_aarch64:+$build_aarch64/scan_bench}
 echo
 if [ -z "$arm" ] || [ ! -f "$arm" ]; then
   echo "64-bit ARM build: not checked, no $build_aarch64/scan_bench (make aarch64)."
-elif ! command -v qemu-aarch64-static >/dev/null 2>&1; then
-  echo "64-bit ARM build: not checked, qemu-aarch64-static is not installed."
+elif [ ${#emulator[@]} -eq 0 ] || ! command -v "${emulator[0]}" >/dev/null 2>&1; then
+  echo "64-bit ARM build: not checked, its emulator (${emulator[0]:-none given}) is not installed."
 else
   echo "64-bit ARM build, under qemu, checked only ($arm):"
-  qemu-aarch64-static -L /usr/aarch64-linux-gnu "$arm" --check "${args[@]}"
+  "${emulator[@]}" "$arm" --check "${args[@]}"
 fi

@@ -10,9 +10,13 @@
 # details and manifest, and a carve with each program as it comes out of
 # its file. Then installs the Linux program from the build into a fresh
 # prefix, carves with it and uninstalls it. Last, makes a release without
-# the Windows build, which must fail and say why.
+# the Windows and the ARM builds, which must fail and say why.
 #
-#   tests/release/check_release.sh SOURCE_DIR BUILD_DIR WORK VERSION [LAUNCHER]
+#   tests/release/check_release.sh SOURCE_DIR BUILD_DIR WORK VERSION \
+#       ARM_LAUNCHER [LAUNCHER]
+#
+# ARM_LAUNCHER starts a 64-bit ARM program here, as one word list
+# (cmake/aarch64-emulator.cmake); LAUNCHER, the Windows one.
 #
 # Each Linux release file, the tarball and the .deb of each processor, is
 # checked by the same code, given its processor: the 64-bit ARM ones run
@@ -20,14 +24,14 @@
 #
 # Exits 77 (skipped) where a tool the check needs is not installed.
 set -uo pipefail
-source_dir=$1 build_dir=$2 work=$3 version=$4 launcher=${5:-}
+source_dir=$1 build_dir=$2 work=$3 version=$4 arm_launcher=$5 launcher=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 missing=()
 for tool in make cmake git tar gzip zip unzip sha256sum readelf nm objdump \
             mandoc groff dpkg dpkg-deb dpkg-parsechangelog lintian less script \
             hardening-check i686-w64-mingw32-g++-win32 aarch64-linux-gnu-g++ \
-            qemu-aarch64-static $launcher; do
+            "${arm_launcher%% *}" $launcher; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 # The ARM .deb's Depends come from Debian's ARM C library.
@@ -489,7 +493,6 @@ linux_guide_needles=("sound1000.wav" "ls -v" "LC_ALL=C.UTF-8"
                      $'the SFX folder.\n\nA sound file in SFX')
 # Each Linux release file, by the same checks, for each processor: this
 # machine's own, and 64-bit ARM through qemu's user mode.
-arm_launcher="qemu-aarch64-static -L /usr/aarch64-linux-gnu"
 check_tarball x86_64 "Advanced Micro Devices X86-64" "" linux 3.2 "64-bit x86"
 check_tarball aarch64 AArch64 "$arm_launcher" aarch64 3.7 "64-bit ARM"
 check_deb amd64 "Advanced Micro Devices X86-64" "" "64-bit x86"
@@ -614,28 +617,34 @@ carve_sample "$exe" "$launcher" crlf win32
 lacks "with its output in a file the program does not wait" \
       "$(cat "$work/console-win32.txt")" "$(text_of "$source_dir/app/texts.h" close_prompt)"
 
-# Again without the Windows build, over the first release: the last run's
-# files go, a stray zip of another version stays untouched, SHA256SUMS
-# lists exactly what this run made, and the release fails, saying what it
-# lacks and why.
+# Again without either cross compiler, over the first release: the last
+# run's files of those builds go, a stray zip of another version stays
+# untouched, SHA256SUMS lists exactly what this run made, and the release
+# fails, saying what it lacks and why: each file of each build it skipped.
 printf 'stray\n' >"$work/dist/quorvandelish-0.9-win32.zip"
 env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
-  make -C "$source_dir" dist "DIST=$work/dist" HAVE_CROSS= \
-  >"$work/no-windows.log" 2>&1
-check "make dist without the cross compiler fails" 2 $?
-check "SHA256SUMS lists exactly the files made without the Windows build" \
-      "$name-linux-aarch64.tar.gz $name-linux-x86_64.tar.gz quorvandelish_${version}_amd64.deb quorvandelish_${version}_arm64.deb" \
+  make -C "$source_dir" dist "DIST=$work/dist" HAVE_CROSS= HAVE_AARCH64_CROSS= \
+  >"$work/no-cross.log" 2>&1
+check "make dist without the cross compilers fails" 2 $?
+check "SHA256SUMS lists exactly the files made without the cross builds" \
+      "$name-linux-x86_64.tar.gz quorvandelish_${version}_amd64.deb" \
       "$(awk '{print $2}' "$work/dist/SHA256SUMS" | tr '\n' ' ' | sed 's/ $//')"
-check "the last release's zip is removed, not listed" no \
-      "$([ -e "$work/dist/$name-win32.zip" ] && echo yes || echo no)"
+for skipped in "$name-win32.zip" "$name-linux-aarch64.tar.gz" \
+               "quorvandelish_${version}_arm64.deb"; do
+  check "the last release's $skipped is removed, not listed" no \
+        "$([ -e "$work/dist/$skipped" ] && echo yes || echo no)"
+done
 check "a stray zip of another version is left alone" stray \
       "$(cat "$work/dist/quorvandelish-0.9-win32.zip")"
-# The reason as the Makefile records it.
-no_zip_reason=$(sed -n "s/.*'-DSKIPPED=\(Windows zip: [^']*\)'.*/\1/p" \
-                  "$source_dir/Makefile")
-check "the Makefile records why it makes no zip" yes \
-      "$([ -n "$no_zip_reason" ] && echo yes)"
-holds "a release without the zip says so at its end, and why" \
-      "$(tail -n 6 "$work/no-windows.log")" "$no_zip_reason"
+# The reasons as the Makefile records them, each said at the end.
+mapfile -t reasons < <(sed -n "s/.*'-DSKIPPED=\([^']*\)'.*/\1/p" \
+                         "$source_dir/Makefile")
+check "the Makefile records why it makes no zip and no ARM files" \
+      "Windows zip|Linux tarball for aarch64|Debian package for arm64" \
+      "$(printf '%s\n' "${reasons[@]}" | sed 's/:.*//' | paste -sd '|')"
+for reason in "${reasons[@]}"; do
+  holds "a release without it says so at its end, and why: ${reason%%:*}" \
+        "$(tail -n 8 "$work/no-cross.log")" "$reason"
+done
 
 finish release
