@@ -14,8 +14,7 @@ constexpr int signature_size = 4;
 // after a complete signature is never compared: it starts the new file.
 class matcher {
  public:
-  matcher(signature_finder find, state_finder state_at)
-      : find_(find), state_at_(state_at) {}
+  explicit matcher(signature_scanner scan) : scan_(scan) {}
 
   // The index in [pos, end) of the first byte that follows a complete
   // signature, or end, with the state carried over to the next block.
@@ -27,8 +26,8 @@ class matcher {
     state_ = byte == signature[state_] ? state_ + 1 : 0;
   }
 
-  signature_finder find_;
-  state_finder state_at_;
+  signature_scanner scan_;
+  scan_mode mode_ = scan_mode::search_back;
   int state_ = 0;
 };
 
@@ -45,14 +44,15 @@ std::size_t matcher::next_file_start(const unsigned char* data, std::size_t pos,
       step(data[pos++]);
     }
     if (pos == end) return end;
-    // No signature starts before `at`, so no file can start before it
+    // No signature starts before `found.at`, so no file can start before it
     // either; the matcher's state there follows from the bytes before it,
-    // found by a search back, never replayed.
-    const std::size_t at = find_(data, pos, end);
-    state_ = state_at_(data, pos, at);
-    if (at == end) return end;
-    step(data[at]);
-    pos = at + 1;
+    // never replayed.
+    const scan_result found = scan_(data, pos, end, mode_);
+    state_ = found.state;
+    mode_ = found.next;
+    if (found.at == end) return end;
+    step(data[found.at]);
+    pos = found.at + 1;
   }
 }
 
@@ -95,7 +95,7 @@ carve_status carve_archive(byte_source& archive, file_sink& output,
 
 carve_status carve_archive_by(search_path path, byte_source& archive,
                               file_sink& output, file_counter& counter) {
-  matcher signatures(finder_of(path), state_finder_of(path));
+  matcher signatures(scanner_of(path));
   bool output_open = false;
   for (;;) {
     const unsigned char* data = nullptr;

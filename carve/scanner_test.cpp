@@ -116,47 +116,64 @@ TEST(search_paths, the_scan_takes_the_fastest_this_processor_has) {
 #endif
 }
 
+const scan_mode both_modes[] = {scan_mode::search_back,
+                                scan_mode::carry_forward};
+
+const char* name_of(scan_mode mode) {
+  return mode == scan_mode::search_back ? "searching back" : "carrying forward";
+}
+
 // The first whole signature from `pos` on, wherever it stands against the
 // vectors' strides and the block's end, in fillers of three kinds: with no
 // candidate, where a round must look at all its positions even though
 // nothing else in it passes the filter; with a candidate now and then; and
 // with near misses everywhere (the first and fourth byte of a signature
-// but not the two between), where the filter passes every round.
-TEST_P(carve_archive_by_path, finder_returns_the_first_whole_signature) {
-  const signature_finder find = finder_of(GetParam());
-  const struct {
-    const char* what;
-    std::string pattern;
-  } fillers[] = {
-      {"no candidate", "xyzRIF"},
-      {"a candidate now and then",
-       std::string(37, 'x') + "RxxF" + std::string(61, 'y') + "RIxF"},
-      {"near misses everywhere", "RIxFRxFF"},
-  };
-  for (const auto& filler_kind : fillers) {
-    for (std::size_t size = 0; size <= 200; ++size) {
-      std::string filler;
-      while (filler.size() < size) filler += filler_kind.pattern;
-      filler.resize(size);
-      const auto* data = reinterpret_cast<const unsigned char*>(filler.data());
-      const std::string where =
-          std::string(filler_kind.what) + ", size " + std::to_string(size);
-      ASSERT_EQ(find(data, 0, size), size) << where << ": no signature";
-      for (std::size_t at = 0; at + 4 <= size; ++at) {
-        std::string bytes = filler;
-        bytes.replace(at, 4, "RIFF");
-        data = reinterpret_cast<const unsigned char*>(bytes.data());
-        ASSERT_EQ(find(data, 0, size), at) << where << ", at " << at;
-        ASSERT_EQ(find(data, at, size), at) << where << ", at " << at;
-        ASSERT_EQ(find(data, at + 1, size), size) << where << ", past " << at;
-        ASSERT_EQ(find(data, 0, at + 3), at + 3) << where << ", cut at " << at;
+// but not the two between), where the filter passes every round. In
+// both modes: the forward carry finds signatures by other means.
+TEST_P(carve_archive_by_path, scan_stops_at_the_first_whole_signature) {
+  for (const scan_mode mode : both_modes) {
+    const signature_scanner scan = scanner_of(GetParam());
+    const auto find = [&](const unsigned char* data, std::size_t pos,
+                          std::size_t end) {
+      return scan(data, pos, end, mode).at;
+    };
+    SCOPED_TRACE(name_of(mode));
+    const struct {
+      const char* what;
+      std::string pattern;
+    } fillers[] = {
+        {"no candidate", "xyzRIF"},
+        {"a candidate now and then",
+         std::string(37, 'x') + "RxxF" + std::string(61, 'y') + "RIxF"},
+        {"near misses everywhere", "RIxFRxFF"},
+    };
+    for (const auto& filler_kind : fillers) {
+      for (std::size_t size = 0; size <= 200; ++size) {
+        std::string filler;
+        while (filler.size() < size) filler += filler_kind.pattern;
+        filler.resize(size);
+        const auto* data =
+            reinterpret_cast<const unsigned char*>(filler.data());
+        const std::string where =
+            std::string(filler_kind.what) + ", size " + std::to_string(size);
+        ASSERT_EQ(find(data, 0, size), size) << where << ": no signature";
+        for (std::size_t at = 0; at + 4 <= size; ++at) {
+          std::string bytes = filler;
+          bytes.replace(at, 4, "RIFF");
+          data = reinterpret_cast<const unsigned char*>(bytes.data());
+          ASSERT_EQ(find(data, 0, size), at) << where << ", at " << at;
+          ASSERT_EQ(find(data, at, size), at) << where << ", at " << at;
+          ASSERT_EQ(find(data, at + 1, size), size) << where << ", past " << at;
+          ASSERT_EQ(find(data, 0, at + 3), at + 3)
+              << where << ", cut at " << at;
+        }
       }
     }
   }
 }
 
 // The byte model's state after `bytes` from idle, or -1 where they hold a
-// whole signature, which a state finder is never asked about.
+// whole signature that it takes.
 int model_state(const std::string& bytes) {
   int state = 0;
   for (const char byte : bytes) {
@@ -178,64 +195,141 @@ std::string unsettled_stretch(random_bits& random, std::size_t size) {
   return bytes;
 }
 
-// The state before a position, as the byte model has it, for every string
-// of 'R', 'I', 'F' and one other byte up to ten bytes long, at offsets that
-// put it at the start of the data and across the vectors' widths, after
-// bytes that would change the answer if they were looked at.
+// Where the scan stops and the state there, as the byte model has them,
+// for every string of 'R', 'I', 'F' and one other byte up to ten bytes
+// long, at offsets that put it at the start of the data and across the
+// vectors' widths, after bytes that would change the answer if they were
+// looked at: with the data cut at the end of the string, and with a
+// signature after it. In both modes.
 TEST_P(carve_archive_by_path, finds_the_state_before_any_short_string) {
-  const state_finder state_at = state_finder_of(GetParam());
-  static const char letters[] = {'R', 'I', 'F', 'x'};
-  static const std::size_t starts[] = {0, 1, 5, 61, 64, 65, 70, 127, 200};
-  std::size_t tried = 0;
-  for (std::size_t length = 0; length <= 10; ++length) {
-    std::vector<std::size_t> digits(length, 0);
-    for (bool more = true; more; ++tried) {
-      std::string bytes;
-      for (const std::size_t digit : digits) bytes += letters[digit];
-      const int expected = model_state(bytes);
-      const std::size_t pos = starts[tried % std::size(starts)];
-      const std::string data =
-          std::string(pos, tried % 2 ? 'R' : 'F') + bytes + "RIFF";
-      const auto* at = reinterpret_cast<const unsigned char*>(data.data());
-      if (expected >= 0) {
-        ASSERT_EQ(state_at(at, pos, pos + length), expected)
-            << '"' << bytes << "\" from " << pos;
-      }
-      more = false;
-      for (std::size_t k = 0; k < length && !more; ++k) {
-        more = ++digits[k] < std::size(letters);
-        if (!more) digits[k] = 0;
+  for (const scan_mode mode : both_modes) {
+    const signature_scanner scan = scanner_of(GetParam());
+    static const char letters[] = {'R', 'I', 'F', 'x'};
+    static const std::size_t starts[] = {0, 1, 5, 61, 64, 65, 70, 127, 200};
+    static const std::size_t leads[] = {0,  1,  2,  3,  29, 30,  31,
+                                        60, 61, 62, 63, 64, 125, 130};
+    std::size_t tried = 0;
+    for (std::size_t length = 0; length <= 10; ++length) {
+      std::vector<std::size_t> digits(length, 0);
+      for (bool more = true; more; ++tried) {
+        std::string bytes;
+        for (const std::size_t digit : digits) bytes += letters[digit];
+        const std::size_t pos = starts[tried % std::size(starts)];
+        // Scanned bytes before the string put it at every place in a round
+        // of the forward carry: bytes that settle the matcher, or a run of
+        // "RI" that never does.
+        const std::size_t lead_size = leads[tried % std::size(leads)];
+        std::string lead(lead_size, 'x');
+        if (tried % 3 == 1) {
+          for (std::size_t k = 0; k < lead_size; ++k) lead[k] = "RI"[k % 2];
+        }
+        // Bytes after the signature let the round that holds its end run.
+        const std::string data = std::string(pos, tried % 2 ? 'R' : 'F') +
+                                 lead + bytes + "RIFF" + std::string(64, 'y');
+        const auto* at = reinterpret_cast<const unsigned char*>(data.data());
+        // Cut at the end of the bytes, and with the signature after them;
+        // a whole signature the matcher passes over still stops the scan.
+        for (const bool cut : {true, false}) {
+          const std::string seen = lead + bytes + (cut ? "" : "RIFF");
+          const std::size_t stop = std::min(seen.find("RIFF"), seen.size());
+          const scan_result found =
+              scan(at, pos, cut ? pos + lead_size + length : data.size(), mode);
+          const std::string where = '"' + bytes + "\" after " +
+                                    std::to_string(lead_size) + " from " +
+                                    std::to_string(pos) + ", " + name_of(mode);
+          ASSERT_EQ(found.at, pos + stop) << where;
+          ASSERT_EQ(found.state, model_state(seen.substr(0, stop))) << where;
+        }
+        more = false;
+        for (std::size_t k = 0; k < length && !more; ++k) {
+          more = ++digits[k] < std::size(letters);
+          if (!more) digits[k] = 0;
+        }
       }
     }
   }
 }
 
 // The same over long stretches in which the matcher never settles, asked
-// at every position, from several points, after bytes of every kind.
+// at every position, from several points, after bytes of every kind; in
+// both modes. Some stretches are runs of "RI" with a piece "RRIF" now and
+// then, where the forward carry meets rounds with no candidate.
 TEST_P(carve_archive_by_path, finds_the_state_in_stretches_that_never_settle) {
-  const state_finder state_at = state_finder_of(GetParam());
-  random_bits random(29);
-  for (int round = 0; round < 12; ++round) {
-    const std::string lead = std::string(random.below(100), 'x') +
-                             "xIFR"[random.below(4)] + "RIF"[random.below(3)];
-    const std::string stretch =
-        unsettled_stretch(random, 1000 + random.below(3000));
-    const std::string data = lead + stretch;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    const std::size_t starts[] = {
-        lead.size(), lead.size() + 1, 3,
-        lead.size() + static_cast<std::size_t>(random.below(500))};
-    for (const std::size_t pos : starts) {
-      int state = 0;
-      for (std::size_t at = pos; at <= data.size(); ++at) {
-        ASSERT_EQ(state_at(bytes, pos, at), state)
-            << "round " << round << ", from " << pos << " to " << at;
-        if (at < data.size()) {
-          state = data[at] == "RIFF"[state] ? state + 1 : 0;
-          ASSERT_LT(state, 4);
+  for (const scan_mode mode : both_modes) {
+    const signature_scanner scan = scanner_of(GetParam());
+    const auto state_at = [&](const unsigned char* data, std::size_t pos,
+                              std::size_t at) {
+      const scan_result result = scan(data, pos, at, mode);
+      EXPECT_EQ(result.at, at);
+      return result.state;
+    };
+    random_bits random(29);
+    for (int round = 0; round < 12; ++round) {
+      const std::string lead = std::string(random.below(100), 'x') +
+                               "xIFR"[random.below(4)] + "RIF"[random.below(3)];
+      std::string stretch;
+      if (round % 3 == 2) {
+        while (stretch.size() < 1500) {
+          stretch += random.below(8) ? "RI" : "RRIF";
+        }
+      } else {
+        stretch = unsettled_stretch(random, 1000 + random.below(3000));
+      }
+      const std::string data = lead + stretch;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+      const std::size_t starts[] = {
+          lead.size(), lead.size() + 1, 3,
+          lead.size() + static_cast<std::size_t>(random.below(500))};
+      for (const std::size_t pos : starts) {
+        int state = 0;
+        for (std::size_t at = pos; at <= data.size(); ++at) {
+          ASSERT_EQ(state_at(bytes, pos, at), state)
+              << "round " << round << ", from " << pos << " to " << at;
+          if (at < data.size()) {
+            state = data[at] == "RIFF"[state] ? state + 1 : 0;
+            ASSERT_LT(state, 4);
+          }
         }
       }
     }
+  }
+}
+
+// Each scan says how the next should look: carrying forward after a long
+// run that never settles, searching back after a short one; and after a
+// plain run of 'R' that the search back counted, as fast as it searches.
+TEST_P(carve_archive_by_path, a_long_unsettled_run_turns_the_next_scan) {
+  const signature_scanner scan = scanner_of(GetParam());
+  random_bits random(31);
+  const std::string short_run = "xyz" + unsettled_stretch(random, 40);
+  const std::string long_run = "xyz" + unsettled_stretch(random, 3000);
+  const std::string settled = unsettled_stretch(random, 3000) + "x";
+  const std::string r_run = "xyz" + std::string(3000, 'R');
+  const struct {
+    const char* what;
+    const std::string& before;
+    scan_mode mode;
+    scan_mode next;
+  } rows[] = {
+      {"a short run", short_run, scan_mode::search_back,
+       scan_mode::search_back},
+      {"a short run", short_run, scan_mode::carry_forward,
+       scan_mode::search_back},
+      {"a long run", long_run, scan_mode::search_back,
+       scan_mode::carry_forward},
+      {"a long run", long_run, scan_mode::carry_forward,
+       scan_mode::carry_forward},
+      {"a long run, then a byte that settles", settled,
+       scan_mode::carry_forward, scan_mode::search_back},
+      {"a long plain run of R", r_run, scan_mode::search_back,
+       scan_mode::search_back},
+  };
+  for (const auto& row : rows) {
+    const std::string data = row.before + "RIFF";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const scan_result found = scan(bytes, 0, data.size(), row.mode);
+    ASSERT_EQ(found.at, row.before.size()) << row.what;
+    EXPECT_EQ(found.next, row.next) << row.what << ", " << name_of(row.mode);
   }
 }
 

@@ -140,6 +140,15 @@ int parity_of(bits value) {
 }
 
 template <typename bits>
+unsigned lowest_bit(bits value) {
+  if constexpr (sizeof(bits) == 8) {
+    return static_cast<unsigned>(__builtin_ctzll(value));
+  } else {
+    return static_cast<unsigned>(__builtin_ctz(value));
+  }
+}
+
+template <typename bits>
 unsigned top_bit(bits value) {
   if constexpr (sizeof(bits) == 8) {
     return 63 - static_cast<unsigned>(__builtin_clzll(value));
@@ -154,62 +163,192 @@ struct lanes_of {
   bits r;
 };
 
+// The matcher's run since its last settling point, as far as a scan has
+// looked: up to `at`, begun at `since`, `r_parity` the parity of its 'R'.
+struct run_so_far {
+  std::size_t at;
+  std::size_t since;
+  int r_parity;
+};
+
+// A run searched back from its end no further than where the scan knew the
+// run before (`known.at`), joined to what it knew there: a search that
+// reached that point found no settling point on the way.
+run_so_far joined(const run_so_far& known, const run_so_far& back) {
+  if (back.since != known.at) return back;
+  return {back.at, known.since, known.r_parity ^ back.r_parity};
+}
+
+// The matcher's state at the end of a run: within a match exactly where the
+// run holds an odd number of 'R', a match that began at the last 'R', at
+// most three bytes back.
+int state_after(const unsigned char* data, const run_so_far& run) {
+  if (run.r_parity == 0) return 0;
+  std::size_t last_r = run.at - 1;
+  while (data[last_r] != 'R') --last_r;
+  return static_cast<int>(run.at - last_r);
+}
+
+// What a search back found: the run, and how many 'R' stand directly
+// before its end.
+struct searched_back {
+  run_so_far run;
+  std::size_t r_run;
+};
+
 // Back from `at`, one form's width at a time, to the last point where the
-// matcher settles, counting the 'R' after it. Lanes before `pos` do not
-// count. The lane at `pos` is judged with the byte before it, although the
-// matcher was idle there: where that takes an 'I' or an 'F' at `pos` for
-// unsettled, the search stops at `pos` all the same, and the count is the
-// same. Only where a width would start before the block, in its first
-// bytes, is the rest looked at byte by byte.
+// matcher settles, no further than `bound`, counting the 'R' after it.
+// Lanes before `bound` do not count. The lane at `bound` is judged with the
+// byte before it; where `bound` is `pos`, the matcher was idle there all
+// the same, but that can only take an 'I' or an 'F' at `pos` for
+// unsettled, which changes no count. Only where a width would start before
+// the block, in its first bytes, is the rest looked at byte by byte.
 //
 // Two quicker steps come first: the run of 'R' directly before `at` is
 // counted, as fast as the finder searches, and then whole rounds in which
-// no lane settles are passed over, their 'R' counted in vectors. Only the round
-// that holds the last settling point is looked at lane by lane.
+// no lane settles are passed over, their 'R' counted in vectors. Only the
+// round that holds the last settling point is looked at lane by lane.
 template <typename form>
-int state_before(const unsigned char* data, std::size_t pos, std::size_t at) {
+searched_back run_before(const unsigned char* data, std::size_t pos,
+                         std::size_t bound, std::size_t at) {
   using bits = decltype(form::lanes(data).r);
   constexpr std::size_t width = form::width;
   constexpr std::size_t lane_bits = sizeof(bits) * 8 / width;
+  if (at == bound) return {{at, bound, 0}, 0};
   // Most signatures follow a byte that settles the matcher by itself.
-  if (at == pos || settles_after(data, pos, at - 1)) return 0;
-  const std::size_t run = form::count_r(data, pos, at);
+  if (settles_after(data, pos, at - 1)) return {{at, at, 0}, 0};
+  const std::size_t run = form::count_r(data, bound, at);
   int r_parity = static_cast<int>(run & 1);
-  std::size_t from = form::pass_unsettled(data, pos, at - run, r_parity);
+  std::size_t from = form::pass_unsettled(data, bound, at - run, r_parity);
   bits r_seen = static_cast<bits>(r_parity);  // 'R' lanes XORed: their
                                               // parity is the count's
-  while (from > pos) {
+  std::size_t since = bound;
+  while (from > bound) {
     if (from <= width) {
       int r_count = parity_of(r_seen);
-      for (; from > pos && !settles_after(data, pos, from - 1); --from) {
+      for (; from > bound && !settles_after(data, pos, from - 1); --from) {
         r_count ^= data[from - 1] == 'R';
       }
       r_seen = static_cast<bits>(r_count);
+      since = from;
       break;
     }
     const std::size_t base = from - width;
     lanes_of<bits> lanes = form::lanes(data + base);
-    if (base < pos) {
+    if (base < bound) {
       const bits inside =
-          static_cast<bits>(~bits{0} << ((pos - base) * lane_bits));
+          static_cast<bits>(~bits{0} << ((bound - base) * lane_bits));
       lanes.settles &= inside;
       lanes.r &= inside;
     }
     if (lanes.settles != 0) {
-      const std::size_t after =
-          (top_bit(lanes.settles) / lane_bits + 1) * lane_bits;
+      const std::size_t last = top_bit(lanes.settles) / lane_bits;
+      const std::size_t after = (last + 1) * lane_bits;
       if (after < sizeof(bits) * 8)
         r_seen ^= static_cast<bits>(lanes.r >> after);
+      since = base + last + 1;
       break;
     }
     r_seen ^= lanes.r;
     from = base;
   }
-  if (parity_of(r_seen) == 0) return 0;
-  // Within a match, which began at the last 'R', at most three bytes back.
-  std::size_t last_r = at - 1;
-  while (data[last_r] != 'R') --last_r;
-  return static_cast<int>(at - last_r);
+  return {{at, since, parity_of(r_seen)}, run};
+}
+
+// The masks of a round of the forward carry: bit k for the round's byte k.
+using carry_bits = std::uintptr_t;
+struct round_bits {
+  carry_bits r;
+  carry_bits i;
+  carry_bits f;
+};
+
+// The search forward that carries the run along: every round of a machine
+// word's bits in positions is classified once, each byte as 'R', 'I' or
+// 'F', and both the settling points and the whole signatures come from
+// those masks, the bytes before each from the masks shifted, with the last
+// bits of the round before. A round finds the signatures that end in it.
+// The run's 'R' are kept as a mask XORed round after round, whose parity
+// is the count's. Returns the first whole signature or `end`, with `known`
+// carried up to it, or to where the rounds stopped: the last bytes are
+// left to the search back.
+template <typename form>
+std::size_t carry_forward(const unsigned char* data, std::size_t pos,
+                          std::size_t end, run_so_far& known) {
+  constexpr std::size_t width = sizeof(carry_bits) * 8;
+  std::size_t base = pos;
+  std::size_t since = pos;
+  carry_bits r_seen = 0;
+  // The last three, two and one bits of the round before: none at `pos`,
+  // where the matcher was idle whatever stands before it.
+  carry_bits r_last = 0;
+  carry_bits i_last = 0;
+  carry_bits f_last = 0;
+  for (; base + width <= end; base += width) {
+    const round_bits now = form::classify(data + base);
+    const carry_bits ends = now.f & (now.f << 1 | f_last) &
+                            (now.i << 2 | i_last) & (now.r << 3 | r_last);
+    carry_bits settles = ~(now.r | (now.i & (now.r << 1 | r_last >> 2)) |
+                           (now.f & (now.i << 1 | i_last >> 1)));
+    carry_bits r = now.r;
+    if (ends != 0) {
+      // Its 'R', 'I' and 'F' settle nothing, so a signature begun in the
+      // round before leaves the run as it was there, without that 'R'.
+      const unsigned last_byte = lowest_bit(ends);
+      if (last_byte < 3) {
+        const std::size_t at = base + last_byte - 3;
+        known = {at, since, parity_of(r_seen) ^ 1};
+        return at;
+      }
+      const carry_bits below = (carry_bits{1} << (last_byte - 3)) - 1;
+      settles &= below;
+      r &= below;
+    }
+    if (settles != 0) {
+      const unsigned last = top_bit(settles);
+      since = base + last + 1;
+      r_seen = r >> last >> 1;
+    } else {
+      r_seen ^= r;
+    }
+    if (ends != 0) {
+      const std::size_t at = base + lowest_bit(ends) - 3;
+      known = {at, since, parity_of(r_seen)};
+      return at;
+    }
+    r_last = now.r >> (width - 3);
+    i_last = now.i >> (width - 2);
+    f_last = now.f >> (width - 1);
+  }
+  // A signature may still end in the bytes left, begun in the last round.
+  const std::size_t at = find_by_bytes(data, base > pos ? base - 3 : pos, end);
+  known = at < base ? run_so_far{at, since, parity_of(r_seen) ^ 1}
+                    : run_so_far{base, since, parity_of(r_seen)};
+  return at;
+}
+
+// Past this many unsettled bytes before a signature, the next scan carries
+// the run forward rather than search back for it.
+constexpr std::size_t long_run = 256;
+
+// The scan of one form: the first whole signature and the matcher's state
+// there, in either mode. A long run that is not a plain run of 'R' (which
+// the search back counts at the finder's speed) turns the next scan to the
+// forward carry; one that is short turns it back.
+template <typename form>
+scan_result scan_by(const unsigned char* data, std::size_t pos, std::size_t end,
+                    scan_mode mode) {
+  run_so_far known{pos, pos, 0};
+  const std::size_t at = mode == scan_mode::carry_forward
+                             ? carry_forward<form>(data, pos, end, known)
+                             : form::find(data, pos, end);
+  const searched_back back = run_before<form>(data, pos, known.at, at);
+  const run_so_far run = joined(known, back.run);
+  const bool long_run_ahead =
+      at - run.since >= long_run &&
+      (mode == scan_mode::carry_forward || at - back.r_run > run.since);
+  return {at, state_after(data, run),
+          long_run_ahead ? scan_mode::carry_forward : scan_mode::search_back};
 }
 
 // The high bit of each lane that is not zero, and below it bits that mean
@@ -225,7 +364,7 @@ word equal_lanes(word lanes, unsigned char byte) {
   return ~nonzero_lanes(lanes ^ (ones * byte)) & highs;
 }
 
-// Where a lane settles (see `state_before`), as high bits: where it is not
+// Where a lane settles (see `settles_after`), as high bits: where it is not
 // an 'R', nor an 'I' after 'R', nor an 'F' after 'I'.
 word settling_lanes(word now, word before) {
   return nonzero_lanes(now ^ (ones * 'R')) &
@@ -233,8 +372,58 @@ word settling_lanes(word now, word before) {
          nonzero_lanes((now ^ (ones * 'F')) | (before ^ (ones * 'I'))) & highs;
 }
 
+// Each byte's class for the forward carry: 'R' at bit 0, 'I' at bit 8 and
+// 'F' at bit 16, so that eight bytes shifted by their place and ORed give
+// the three masks of eight positions at once.
+struct byte_classes {
+  std::uint32_t of[256];
+};
+
+constexpr byte_classes make_byte_classes() {
+  byte_classes classes{};
+  classes.of['R'] = 1;
+  classes.of['I'] = 1 << 8;
+  classes.of['F'] = 1 << 16;
+  return classes;
+}
+
+constexpr byte_classes classes_of_bytes = make_byte_classes();
+
+// The high bits of a word's lanes as a bit a lane, lane k at bit k: one
+// multiply moves lane k's bit, at 8k, to 8 (lanes - 1) + k in the top
+// lane, by the term 2^(8 (lanes - 1) - 7k); the other products all fall
+// at other places, no two at the same, so nothing carries.
+constexpr word lane_spread() {
+  word spread = 0;
+  for (unsigned k = 0; k < sizeof(word); ++k) {
+    spread |= word{1} << (8 * (sizeof(word) - 1) - 7 * k);
+  }
+  return spread;
+}
+
+word packed_lanes(word highs_only) {
+  return ((highs_only >> 7) * lane_spread()) >> (8 * (sizeof(word) - 1));
+}
+
 struct word_form {
   static constexpr std::size_t width = sizeof(word);
+  static std::size_t find(const unsigned char* data, std::size_t pos,
+                          std::size_t end) {
+    return find_in_words(data, pos, end);
+  }
+  static round_bits classify(const unsigned char* at) {
+    round_bits out{0, 0, 0};
+    for (std::size_t k = 0; k < sizeof(carry_bits) * 8; k += sizeof(word)) {
+      const word now = load_word(at + k);
+      out.r |= static_cast<carry_bits>(packed_lanes(equal_lanes(now, 'R')))
+               << k;
+      out.i |= static_cast<carry_bits>(packed_lanes(equal_lanes(now, 'I')))
+               << k;
+      out.f |= static_cast<carry_bits>(packed_lanes(equal_lanes(now, 'F')))
+               << k;
+    }
+    return out;
+  }
   static std::size_t count_r(const unsigned char* data, std::size_t pos,
                              std::size_t at) {
     return count_r_in_words(data, pos, at);
@@ -268,6 +457,12 @@ struct word_form {
     return {settling_lanes(now, load_word(at - 1)), equal_lanes(now, 'R')};
   }
 };
+
+[[gnu::flatten]] scan_result scan_words(const unsigned char* data,
+                                        std::size_t pos, std::size_t end,
+                                        scan_mode mode) {
+  return scan_by<word_form>(data, pos, end, mode);
+}
 
 #if QUORVANDELISH_X86
 // Each vector path compares the first and the fourth byte of every position
@@ -450,6 +645,28 @@ std::size_t first_of(std::size_t pos, std::uint64_t bits) {
 
 struct sse2_form {
   static constexpr std::size_t width = 64;
+  [[gnu::target("sse2")]] static std::size_t find(const unsigned char* data,
+                                                  std::size_t pos,
+                                                  std::size_t end) {
+    return find_sse2(data, pos, end);
+  }
+  [[gnu::target("sse2")]] static round_bits classify(const unsigned char* at) {
+    round_bits out{0, 0, 0};
+    for (std::size_t k = 0; k < sizeof(carry_bits) * 8; k += 16) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+      out.r |= static_cast<carry_bits>(
+                   mask_sse2(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('R'))))
+               << k;
+      out.i |= static_cast<carry_bits>(
+                   mask_sse2(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('I'))))
+               << k;
+      out.f |= static_cast<carry_bits>(
+                   mask_sse2(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('F'))))
+               << k;
+    }
+    return out;
+  }
   [[gnu::target("sse2")]] static std::size_t count_r(const unsigned char* data,
                                                      std::size_t pos,
                                                      std::size_t at) {
@@ -499,6 +716,28 @@ struct sse2_form {
 
 struct avx2_form {
   static constexpr std::size_t width = 64;
+  [[gnu::target("avx2")]] static std::size_t find(const unsigned char* data,
+                                                  std::size_t pos,
+                                                  std::size_t end) {
+    return find_avx2(data, pos, end);
+  }
+  [[gnu::target("avx2")]] static round_bits classify(const unsigned char* at) {
+    round_bits out{0, 0, 0};
+    for (std::size_t k = 0; k < sizeof(carry_bits) * 8; k += 32) {
+      const __m256i bytes =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k));
+      out.r |= static_cast<carry_bits>(
+                   mask_avx2(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('R'))))
+               << k;
+      out.i |= static_cast<carry_bits>(
+                   mask_avx2(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('I'))))
+               << k;
+      out.f |= static_cast<carry_bits>(
+                   mask_avx2(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('F'))))
+               << k;
+    }
+    return out;
+  }
   [[gnu::target("avx2")]] static std::size_t count_r(const unsigned char* data,
                                                      std::size_t pos,
                                                      std::size_t at) {
@@ -534,16 +773,16 @@ struct avx2_form {
   }
 };
 
-[[gnu::target("sse2"), gnu::flatten]] int state_sse2(const unsigned char* data,
-                                                     std::size_t pos,
-                                                     std::size_t at) {
-  return state_before<sse2_form>(data, pos, at);
+[[gnu::target("sse2"), gnu::flatten]] scan_result scan_sse2(
+    const unsigned char* data, std::size_t pos, std::size_t end,
+    scan_mode mode) {
+  return scan_by<sse2_form>(data, pos, end, mode);
 }
 
-[[gnu::target("avx2"), gnu::flatten]] int state_avx2(const unsigned char* data,
-                                                     std::size_t pos,
-                                                     std::size_t at) {
-  return state_before<avx2_form>(data, pos, at);
+[[gnu::target("avx2"), gnu::flatten]] scan_result scan_avx2(
+    const unsigned char* data, std::size_t pos, std::size_t end,
+    scan_mode mode) {
+  return scan_by<avx2_form>(data, pos, end, mode);
 }
 #endif
 
@@ -631,11 +870,30 @@ inline uint8x16_t unsettled_neon(const unsigned char* at, uint8x16_t r) {
                   vandq_u8(equal_neon(at, 'F'), equal_neon(at - 1, 'I'))));
 }
 
-// The NEON form: 16 positions of four bits each (see `state_before`); the
+// The NEON form: 16 positions of four bits each (see `run_before`); the
 // 'R' lanes keep one bit of their four, so that their parity is the
 // count's.
 struct neon_form {
   static constexpr std::size_t width = 16;
+  static std::size_t find(const unsigned char* data, std::size_t pos,
+                          std::size_t end) {
+    return find_neon(data, pos, end);
+  }
+  // A bit a position: each lane of all ones kept as its own bit of eight,
+  // and the lanes added in pairs three times over, four vectors at once.
+  static std::uint64_t mask_of(const unsigned char* at, unsigned char byte) {
+    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128,
+                                1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t a = vandq_u8(equal_neon(at, byte), weights);
+    const uint8x16_t b = vandq_u8(equal_neon(at + 16, byte), weights);
+    const uint8x16_t c = vandq_u8(equal_neon(at + 32, byte), weights);
+    const uint8x16_t d = vandq_u8(equal_neon(at + 48, byte), weights);
+    const uint8x16_t sums = vpaddq_u8(vpaddq_u8(a, b), vpaddq_u8(c, d));
+    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sums, sums)), 0);
+  }
+  static round_bits classify(const unsigned char* at) {
+    return {mask_of(at, 'R'), mask_of(at, 'I'), mask_of(at, 'F')};
+  }
   static std::size_t count_r(const unsigned char* data, std::size_t pos,
                              std::size_t at) {
     return count_r_neon(data, pos, at);
@@ -667,8 +925,9 @@ struct neon_form {
   }
 };
 
-int state_neon(const unsigned char* data, std::size_t pos, std::size_t at) {
-  return state_before<neon_form>(data, pos, at);
+scan_result scan_neon(const unsigned char* data, std::size_t pos,
+                      std::size_t end, scan_mode mode) {
+  return scan_by<neon_form>(data, pos, end, mode);
 }
 #endif
 
@@ -706,28 +965,15 @@ std::string_view name_of(search_path path) {
   return "unknown";
 }
 
-signature_finder finder_of(search_path path) {
+signature_scanner scanner_of(search_path path) {
   switch (path) {
 #if QUORVANDELISH_X86
-    case search_path::sse2: return find_sse2;
-    case search_path::avx2: return find_avx2;
+    case search_path::sse2: return scan_sse2;
+    case search_path::avx2: return scan_avx2;
 #endif
 #if QUORVANDELISH_NEON
-    case search_path::neon: return find_neon;
+    case search_path::neon: return scan_neon;
 #endif
-    default: return find_in_words;
-  }
-}
-
-state_finder state_finder_of(search_path path) {
-  switch (path) {
-#if QUORVANDELISH_X86
-    case search_path::sse2: return state_sse2;
-    case search_path::avx2: return state_avx2;
-#endif
-#if QUORVANDELISH_NEON
-    case search_path::neon: return state_neon;
-#endif
-    default: return state_before<word_form>;
+    default: return scan_words;
   }
 }

@@ -28,30 +28,43 @@ enum class search_path {
 // The path's name, as the scan benchmark prints it.
 [[nodiscard]] std::string_view name_of(search_path path);
 
-// Returns the index of the first whole signature in [pos, end) of `data`,
-// or `end` if none starts there.
-using signature_finder = std::size_t (*)(const unsigned char* data,
-                                         std::size_t pos, std::size_t end);
+// How a scan finds the matcher's state where it stops. The state is 0 after
+// any byte other than 'R', 'I' and 'F', and after each of the pairs "II",
+// "FF", "FI" and "RF", whatever came before: after every byte, that is,
+// but an 'R', an 'I' after 'R' and an 'F' after 'I'. Past the last such
+// point, the bytes are at most an 'I' and an 'F', then pieces "R", "RI"
+// and "RIF", and the matcher follows every second piece: so it is within a
+// match exactly where an odd number of 'R' stand between that point and
+// where the scan stops, and it has then matched the bytes from the last
+// 'R'. Both modes find that point and that count, in the path's vectors,
+// never by replaying bytes.
+enum class scan_mode {
+  // Searches back from where the scan stops: cheapest where the bytes
+  // before a signature settle the matcher soon, as nearly all do.
+  search_back,
+  // Classifies every byte once on the way forward and carries the count
+  // along: for long stretches that never settle the matcher, which the
+  // search back would read twice.
+  carry_forward,
+};
 
-// The finder of `path`, which must be runnable here.
-[[nodiscard]] signature_finder finder_of(search_path path);
+struct scan_result {
+  std::size_t at;  // the first whole signature in [pos, end), or end
+  int state;       // the matcher's state at `at`: 0 to 3
+  scan_mode next;  // the mode for the next scan: the forward carry after a
+                   // long run that never settled, unless it was a plain run
+                   // of 'R'
+};
 
-// Returns the matcher's state at `at`: how many bytes of a signature it has
-// matched there (0 to 3), where it was idle at `pos` and no whole
-// signature starts in [pos, at - 3]. The state is 0 after any byte other
-// than 'R', 'I' and 'F', and after each of the pairs "II", "FF", "FI" and
-// "RF", whatever came before: after every byte, that is, but an 'R', an
-// 'I' after 'R' and an 'F' after 'I'. Past the last such point, the bytes
-// are at most an 'I' and an 'F', then pieces "R", "RI" and "RIF", and the
-// matcher follows every second piece: so it is within a match at `at`
-// exactly where an odd number of 'R' stand between that point and `at`,
-// and it has then matched the bytes from the last 'R'. Both are found by
-// a search back from `at`, in the finder's vectors, never past `pos`.
-using state_finder = int (*)(const unsigned char* data, std::size_t pos,
-                             std::size_t at);
+// Scans [pos, end) of `data`, where the matcher is idle at `pos`. No byte
+// from `end` on is read, and none before `pos` changes the result. Either
+// mode gives the same `at` and `state`.
+using signature_scanner = scan_result (*)(const unsigned char* data,
+                                          std::size_t pos, std::size_t end,
+                                          scan_mode mode);
 
-// The state finder of `path`, which must be runnable here.
-[[nodiscard]] state_finder state_finder_of(search_path path);
+// The scanner of `path`, which must be runnable here.
+[[nodiscard]] signature_scanner scanner_of(search_path path);
 
 // `carve_archive` over one search path.
 [[nodiscard]] carve_status carve_archive_by(search_path path,
