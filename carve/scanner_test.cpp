@@ -7,6 +7,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -174,7 +175,7 @@ TEST_P(carve_archive_by_path, scan_stops_at_the_first_whole_signature) {
 
 // The byte model's state after `bytes` from idle, or -1 where they hold a
 // whole signature that it takes.
-int model_state(const std::string& bytes) {
+int model_state(std::string_view bytes) {
   int state = 0;
   for (const char byte : bytes) {
     if (state == 4) return -1;
@@ -230,15 +231,16 @@ TEST_P(carve_archive_by_path, finds_the_state_before_any_short_string) {
         // Cut at the end of the bytes, and with the signature after them;
         // a whole signature the matcher passes over still stops the scan.
         for (const bool cut : {true, false}) {
-          const std::string seen = lead + bytes + (cut ? "" : "RIFF");
+          const std::string_view seen = std::string_view(data).substr(
+              pos, lead_size + length + (cut ? 0 : 4));
           const std::size_t stop = std::min(seen.find("RIFF"), seen.size());
-          const scan_result found =
-              scan(at, pos, cut ? pos + lead_size + length : data.size(), mode);
-          const std::string where = '"' + bytes + "\" after " +
-                                    std::to_string(lead_size) + " from " +
-                                    std::to_string(pos) + ", " + name_of(mode);
-          ASSERT_EQ(found.at, pos + stop) << where;
-          ASSERT_EQ(found.state, model_state(seen.substr(0, stop))) << where;
+          const scan_result found = scan(at, pos, pos + seen.size(), mode);
+          const auto where = [&] {
+            return '"' + bytes + "\" after " + std::to_string(lead_size) +
+                   " from " + std::to_string(pos) + ", " + name_of(mode);
+          };
+          ASSERT_EQ(found.at, pos + stop) << where();
+          ASSERT_EQ(found.state, model_state(seen.substr(0, stop))) << where();
         }
         more = false;
         for (std::size_t k = 0; k < length && !more; ++k) {

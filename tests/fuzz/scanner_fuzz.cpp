@@ -1,6 +1,7 @@
 // Feeds arbitrary archives, read in arbitrary splits, to the scanner over
 // each search path this processor has, and checks every file it makes
-// against the byte-at-a-time model.
+// against the byte-at-a-time model; then each mode of the scan alone, from
+// every point where it stops, against the same model.
 //
 // Input: one byte whose low 4 bits say how many read sizes follow and whose
 // bit 4 plants a read error; then the read sizes, one byte each (0 stands
@@ -76,6 +77,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     for (std::size_t i = 0; i < expected.size(); ++i) {
       expect(output.files[i].name == expected[i].name, "file name");
       expect(output.files[i].bytes == expected[i].bytes, "file bytes");
+    }
+    // Each mode of the scan alone, over the whole archive from every point
+    // where a scan stops: where it stops again, and the state there.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(archive.data());
+    for (const scan_mode mode :
+         {scan_mode::search_back, scan_mode::carry_forward}) {
+      const char* in_mode = mode == scan_mode::search_back ? "searching back"
+                                                           : "carrying forward";
+      for (std::size_t pos = 0; pos < archive.size();) {
+        const scan_result found =
+            scanner_of(path)(bytes, pos, archive.size(), mode);
+        const std::size_t first = archive.find("RIFF", pos);
+        const std::size_t stop =
+            first == std::string::npos ? archive.size() : first;
+        int state = 0;
+        for (std::size_t i = pos; i < stop; ++i) {
+          state = archive[i] == "RIFF"[state] ? state + 1 : 0;
+        }
+        if (found.at != stop || found.state != state) {
+          std::fprintf(stderr, "the scan %s from %zu: ", in_mode, pos);
+          expect(found.at == stop, "where the scan stops");
+          expect(false, "the matcher's state where the scan stops");
+        }
+        pos = stop + 1;
+      }
     }
   }
   return 0;
