@@ -115,7 +115,7 @@ std::size_t count_r_in_words(const unsigned char* data, std::size_t pos,
 }
 
 // The matcher's state before a signature, searched back from it (see
-// `state_finder`). The matcher settles (is idle) after every byte but an
+// `scan_mode`). The matcher settles (is idle) after every byte but an
 // 'R', an 'I' after 'R' and an 'F' after 'I': a match can stand only on
 // those, so this is the rule's settling points (any other byte, and the
 // pairs "II", "FF", "FI" and "RF"), with the pairs whose first byte is
