@@ -217,12 +217,13 @@ TEST_P(carve_archive_by_path, finds_the_state_before_any_short_string) {
         for (const std::size_t digit : digits) bytes += letters[digit];
         const std::size_t pos = starts[tried % std::size(starts)];
         // Scanned bytes before the string put it at every place in a round
-        // of the forward carry: bytes that settle the matcher, or a run of
-        // "RI" that never does.
+        // of the forward carry: bytes that settle the matcher (the three
+        // letters with their high bit set, which a compare of seven bits
+        // would take for them), or a run of "RI" that never does.
         const std::size_t lead_size = leads[tried % std::size(leads)];
         std::string lead(lead_size, 'x');
-        if (tried % 3 == 1) {
-          for (std::size_t k = 0; k < lead_size; ++k) lead[k] = "RI"[k % 2];
+        for (std::size_t k = 0; k < lead_size; ++k) {
+          lead[k] = tried % 3 == 1 ? "RI"[k % 2] : "\xd2\xc9\xc6"[k % 3];
         }
         // Bytes after the signature let the round that holds its end run.
         const std::string data = std::string(pos, tried % 2 ? 'R' : 'F') +

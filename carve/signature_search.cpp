@@ -276,49 +276,60 @@ template <typename form>
 std::size_t carry_forward(const unsigned char* data, std::size_t pos,
                           std::size_t end, run_so_far& known) {
   constexpr std::size_t width = sizeof(carry_bits) * 8;
+  constexpr unsigned top = width - 1;
   std::size_t base = pos;
   std::size_t since = pos;
   carry_bits r_seen = 0;
-  // The last three, two and one bits of the round before: none at `pos`,
-  // where the matcher was idle whatever stands before it.
+  // From the round before: whether its last byte is an 'R', an 'I', and
+  // the last bits of its "RI" and "IF" pairs, each pair at its second byte.
+  // None at `pos`, where the matcher was idle whatever stands before it.
   carry_bits r_last = 0;
   carry_bits i_last = 0;
-  carry_bits f_last = 0;
+  carry_bits ri_last = 0;
+  carry_bits if_last = 0;
   for (; base + width <= end; base += width) {
     const round_bits now = form::classify(data + base);
-    const carry_bits ends = now.f & (now.f << 1 | f_last) &
-                            (now.i << 2 | i_last) & (now.r << 3 | r_last);
-    carry_bits settles = ~(now.r | (now.i & (now.r << 1 | r_last >> 2)) |
-                           (now.f & (now.i << 1 | i_last >> 1)));
-    carry_bits r = now.r;
-    if (ends != 0) {
-      // Its 'R', 'I' and 'F' settle nothing, so a signature begun in the
-      // round before leaves the run as it was there, without that 'R'.
-      const unsigned last_byte = lowest_bit(ends);
-      if (last_byte < 3) {
-        const std::size_t at = base + last_byte - 3;
-        known = {at, since, parity_of(r_seen) ^ 1};
+    const carry_bits ri = now.i & (now.r << 1 | r_last);
+    const carry_bits if_pairs = now.f & (now.i << 1 | i_last);
+    // "RIFF" ends where an "IF" pair's 'F' is followed by an 'F', two
+    // bytes after an "RI" pair's 'I'.
+    const carry_bits ends =
+        now.f & (if_pairs << 1 | if_last) & (ri << 2 | ri_last);
+    carry_bits settles = ~(now.r | ri | if_pairs);
+    if ((ends | settles) != 0) {
+      carry_bits r = now.r;
+      if (ends != 0) {
+        // Its 'R', 'I' and 'F' settle nothing, so a signature begun in the
+        // round before leaves the run as it was there, without that 'R'.
+        const unsigned last_byte = lowest_bit(ends);
+        if (last_byte < 3) {
+          const std::size_t at = base + last_byte - 3;
+          known = {at, since, parity_of(r_seen) ^ 1};
+          return at;
+        }
+        const carry_bits below = (carry_bits{1} << (last_byte - 3)) - 1;
+        settles &= below;
+        r &= below;
+      }
+      if (settles != 0) {
+        const unsigned last = top_bit(settles);
+        since = base + last + 1;
+        r_seen = r >> last >> 1;
+      } else {
+        r_seen ^= r;
+      }
+      if (ends != 0) {
+        const std::size_t at = base + lowest_bit(ends) - 3;
+        known = {at, since, parity_of(r_seen)};
         return at;
       }
-      const carry_bits below = (carry_bits{1} << (last_byte - 3)) - 1;
-      settles &= below;
-      r &= below;
-    }
-    if (settles != 0) {
-      const unsigned last = top_bit(settles);
-      since = base + last + 1;
-      r_seen = r >> last >> 1;
     } else {
-      r_seen ^= r;
+      r_seen ^= now.r;
     }
-    if (ends != 0) {
-      const std::size_t at = base + lowest_bit(ends) - 3;
-      known = {at, since, parity_of(r_seen)};
-      return at;
-    }
-    r_last = now.r >> (width - 3);
-    i_last = now.i >> (width - 2);
-    f_last = now.f >> (width - 1);
+    r_last = now.r >> top;
+    i_last = now.i >> top;
+    ri_last = ri >> (top - 1);
+    if_last = if_pairs >> top;
   }
   // A signature may still end in the bytes left, begun in the last round.
   const std::size_t at = find_by_bytes(data, base > pos ? base - 3 : pos, end);
@@ -411,16 +422,24 @@ struct word_form {
                           std::size_t end) {
     return find_in_words(data, pos, end);
   }
+  // Three compares share their work: the low seven bits of each lane are
+  // XORed with the byte and carried into the high bit, which is then kept
+  // only where the lane's own high bit is clear (the three bytes' are).
   static round_bits classify(const unsigned char* at) {
+    constexpr word lows = ones * 0x7f;
     round_bits out{0, 0, 0};
     for (std::size_t k = 0; k < sizeof(carry_bits) * 8; k += sizeof(word)) {
       const word now = load_word(at + k);
-      out.r |= static_cast<carry_bits>(packed_lanes(equal_lanes(now, 'R')))
+      const word low_bits = now & lows;
+      const word high_clear = ~now & highs;
+      const auto equal = [&](unsigned char byte) {
+        return static_cast<carry_bits>(packed_lanes(
+                   ~((low_bits ^ (ones * byte)) + lows) & high_clear))
                << k;
-      out.i |= static_cast<carry_bits>(packed_lanes(equal_lanes(now, 'I')))
-               << k;
-      out.f |= static_cast<carry_bits>(packed_lanes(equal_lanes(now, 'F')))
-               << k;
+      };
+      out.r |= equal('R');
+      out.i |= equal('I');
+      out.f |= equal('F');
     }
     return out;
   }
