@@ -383,23 +383,6 @@ word settling_lanes(word now, word before) {
          nonzero_lanes((now ^ (ones * 'F')) | (before ^ (ones * 'I'))) & highs;
 }
 
-// Each byte's class for the forward carry: 'R' at bit 0, 'I' at bit 8 and
-// 'F' at bit 16, so that eight bytes shifted by their place and ORed give
-// the three masks of eight positions at once.
-struct byte_classes {
-  std::uint32_t of[256];
-};
-
-constexpr byte_classes make_byte_classes() {
-  byte_classes classes{};
-  classes.of['R'] = 1;
-  classes.of['I'] = 1 << 8;
-  classes.of['F'] = 1 << 16;
-  return classes;
-}
-
-constexpr byte_classes classes_of_bytes = make_byte_classes();
-
 // The high bits of a word's lanes as a bit a lane, lane k at bit k: one
 // multiply moves lane k's bit, at 8k, to 8 (lanes - 1) + k in the top
 // lane, by the term 2^(8 (lanes - 1) - 7k); the other products all fall
