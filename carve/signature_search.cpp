@@ -255,26 +255,28 @@ searched_back run_before(const unsigned char* data, std::size_t pos,
   return {{at, since, parity_of(r_seen)}, run};
 }
 
-// The masks of a round of the forward carry: bit k for the round's byte k.
-using carry_bits = std::uintptr_t;
+// The masks of a round of the forward carry: bit k for the round's byte k,
+// in a round as wide as the form's `carry_bits` has bits.
+template <typename bits>
 struct round_bits {
-  carry_bits r;
-  carry_bits i;
-  carry_bits f;
+  bits r;
+  bits i;
+  bits f;
 };
 
-// The search forward that carries the run along: every round of a machine
-// word's bits in positions is classified once, each byte as 'R', 'I' or
-// 'F', and both the settling points and the whole signatures come from
-// those masks, the bytes before each from the masks shifted, with the last
-// bits of the round before. A round finds the signatures that end in it.
-// The run's 'R' are kept as a mask XORed round after round, whose parity
-// is the count's. Returns the first whole signature or `end`, with `known`
-// carried up to it, or to where the rounds stopped: the last bytes are
+// The search forward that carries the run along: every round of as many
+// positions as the form's `carry_bits` has bits is classified once, each
+// byte as 'R', 'I' or 'F', and both the settling points and the whole
+// signatures come from those masks, the bytes before each from the masks
+// shifted, with the last bits of the round before. A round finds the signatures
+// that end in it. The run's 'R' are kept as a mask XORed round after round,
+// whose parity is the count's. Returns the first whole signature or `end`, with
+// `known` carried up to it, or to where the rounds stopped: the last bytes are
 // left to the search back.
 template <typename form>
 std::size_t carry_forward(const unsigned char* data, std::size_t pos,
                           std::size_t end, run_so_far& known) {
+  using carry_bits = typename form::carry_bits;
   constexpr std::size_t width = sizeof(carry_bits) * 8;
   constexpr unsigned top = width - 1;
   std::size_t base = pos;
@@ -288,7 +290,7 @@ std::size_t carry_forward(const unsigned char* data, std::size_t pos,
   carry_bits ri_last = 0;
   carry_bits if_last = 0;
   for (; base + width <= end; base += width) {
-    const round_bits now = form::classify(data + base);
+    const round_bits<carry_bits> now = form::classify(data + base);
     const carry_bits ri = now.i & (now.r << 1 | r_last);
     const carry_bits if_pairs = now.f & (now.i << 1 | i_last);
     // "RIFF" ends where an "IF" pair's 'F' is followed by an 'F', two
@@ -401,6 +403,7 @@ word packed_lanes(word highs_only) {
 
 struct word_form {
   static constexpr std::size_t width = sizeof(word);
+  using carry_bits = word;
   static std::size_t find(const unsigned char* data, std::size_t pos,
                           std::size_t end) {
     return find_in_words(data, pos, end);
@@ -408,9 +411,9 @@ struct word_form {
   // Three compares share their work: the low seven bits of each lane are
   // XORed with the byte and carried into the high bit, which is then kept
   // only where the lane's own high bit is clear (the three bytes' are).
-  static round_bits classify(const unsigned char* at) {
+  static round_bits<carry_bits> classify(const unsigned char* at) {
     constexpr word lows = ones * 0x7f;
-    round_bits out{0, 0, 0};
+    round_bits<carry_bits> out{0, 0, 0};
     for (std::size_t k = 0; k < sizeof(carry_bits) * 8; k += sizeof(word)) {
       const word now = load_word(at + k);
       const word low_bits = now & lows;
@@ -647,13 +650,15 @@ std::size_t first_of(std::size_t pos, std::uint64_t bits) {
 
 struct sse2_form {
   static constexpr std::size_t width = 64;
+  using carry_bits = std::uintptr_t;
   [[gnu::target("sse2")]] static std::size_t find(const unsigned char* data,
                                                   std::size_t pos,
                                                   std::size_t end) {
     return find_sse2(data, pos, end);
   }
-  [[gnu::target("sse2")]] static round_bits classify(const unsigned char* at) {
-    round_bits out{0, 0, 0};
+  [[gnu::target("sse2")]] static round_bits<carry_bits> classify(
+      const unsigned char* at) {
+    round_bits<carry_bits> out{0, 0, 0};
     for (std::size_t k = 0; k < sizeof(carry_bits) * 8; k += 16) {
       const __m128i bytes =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
@@ -718,13 +723,17 @@ struct sse2_form {
 
 struct avx2_form {
   static constexpr std::size_t width = 64;
+  // Rounds of 64 even on the 32-bit build, where its mask pairs cost less
+  // than a second round's logic.
+  using carry_bits = std::uint64_t;
   [[gnu::target("avx2")]] static std::size_t find(const unsigned char* data,
                                                   std::size_t pos,
                                                   std::size_t end) {
     return find_avx2(data, pos, end);
   }
-  [[gnu::target("avx2")]] static round_bits classify(const unsigned char* at) {
-    round_bits out{0, 0, 0};
+  [[gnu::target("avx2")]] static round_bits<carry_bits> classify(
+      const unsigned char* at) {
+    round_bits<carry_bits> out{0, 0, 0};
     for (std::size_t k = 0; k < sizeof(carry_bits) * 8; k += 32) {
       const __m256i bytes =
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k));
@@ -877,6 +886,7 @@ inline uint8x16_t unsettled_neon(const unsigned char* at, uint8x16_t r) {
 // count's.
 struct neon_form {
   static constexpr std::size_t width = 16;
+  using carry_bits = std::uint64_t;
   static std::size_t find(const unsigned char* data, std::size_t pos,
                           std::size_t end) {
     return find_neon(data, pos, end);
@@ -893,7 +903,7 @@ struct neon_form {
     const uint8x16_t sums = vpaddq_u8(vpaddq_u8(a, b), vpaddq_u8(c, d));
     return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sums, sums)), 0);
   }
-  static round_bits classify(const unsigned char* at) {
+  static round_bits<carry_bits> classify(const unsigned char* at) {
     return {mask_of(at, 'R'), mask_of(at, 'I'), mask_of(at, 'F')};
   }
   static std::size_t count_r(const unsigned char* data, std::size_t pos,
