@@ -301,6 +301,7 @@ TEST_P(carve_archive_by_path, finds_the_state_in_stretches_that_never_settle) {
 // Each scan says how the next should look: carrying forward after a long
 // run that never settles, searching back after a short one; and after a
 // plain run of 'R' that the search back counted, as fast as it searches.
+// A run's length is counted from its first byte, whichever mode found it.
 TEST_P(carve_archive_by_path, a_long_unsettled_run_turns_the_next_scan) {
   const signature_scanner scan = scanner_of(GetParam());
   random_bits random(31);
@@ -308,6 +309,17 @@ TEST_P(carve_archive_by_path, a_long_unsettled_run_turns_the_next_scan) {
   const std::string long_run = "xyz" + unsettled_stretch(random, 3000);
   const std::string settled = unsettled_stretch(random, 3000) + "x";
   const std::string r_run = "xyz" + std::string(3000, 'R');
+  // After a round of bytes that settle, which the forward carry hands to
+  // the search forward: runs of "RI" one byte short of the turn, and just
+  // long enough, counted from where they begin, not from that round.
+  const auto after_a_round = [](std::size_t run) {
+    std::string bytes(64, 'x');
+    bytes += 'R';
+    for (std::size_t k = 1; k < run; ++k) bytes += "RI"[k % 2];
+    return bytes;
+  };
+  const std::string just_short = after_a_round(long_unsettled_run - 1);
+  const std::string just_long = after_a_round(long_unsettled_run);
   const struct {
     const char* what;
     const std::string& before;
@@ -326,6 +338,12 @@ TEST_P(carve_archive_by_path, a_long_unsettled_run_turns_the_next_scan) {
        scan_mode::carry_forward, scan_mode::search_back},
       {"a long plain run of R", r_run, scan_mode::search_back,
        scan_mode::search_back},
+      {"a run one byte short, after a round that settles", just_short,
+       scan_mode::carry_forward, scan_mode::search_back},
+      {"a run just long enough, after a round that settles", just_long,
+       scan_mode::carry_forward, scan_mode::carry_forward},
+      {"a run just long enough", just_long, scan_mode::search_back,
+       scan_mode::carry_forward},
   };
   for (const auto& row : rows) {
     const std::string data = row.before + "RIFF";

@@ -268,11 +268,14 @@ struct round_bits {
 // positions as the form's `carry_bits` has bits is classified once, each
 // byte as 'R', 'I' or 'F', and both the settling points and the whole
 // signatures come from those masks, the bytes before each from the masks
-// shifted, with the last bits of the round before. A round finds the signatures
-// that end in it. The run's 'R' are kept as a mask XORed round after round,
-// whose parity is the count's. Returns the first whole signature or `end`, with
-// `known` carried up to it, or to where the rounds stopped: the last bytes are
-// left to the search back.
+// shifted, with the last bits of the round before. A round finds the
+// signatures that end in it. The run's 'R' are kept as a mask XORed round
+// after round, whose parity is the count's. A round that ends on a
+// settling byte leaves nothing to carry, so the rest goes to the form's
+// search forward, as in the other mode, and no byte has been read twice.
+// Returns the first whole signature or `end`, with `known` carried up to
+// it, or to where the rounds stopped: the bytes after are left to the
+// search back.
 template <typename form>
 std::size_t carry_forward(const unsigned char* data, std::size_t pos,
                           std::size_t end, run_so_far& known) {
@@ -299,32 +302,36 @@ std::size_t carry_forward(const unsigned char* data, std::size_t pos,
         now.f & (if_pairs << 1 | if_last) & (ri << 2 | ri_last);
     carry_bits settles = ~(now.r | ri | if_pairs);
     if ((ends | settles) != 0) {
+      if (ends == 0 && settles >> top != 0) {
+        known = {base + width, base + width, 0};
+        return form::find(data, base + width, end);
+      }
       carry_bits r = now.r;
       if (ends != 0) {
+        const unsigned last_byte = lowest_bit(ends);
+        const std::size_t at = base + last_byte - 3;
         // Its 'R', 'I' and 'F' settle nothing, so a signature begun in the
         // round before leaves the run as it was there, without that 'R'.
-        const unsigned last_byte = lowest_bit(ends);
         if (last_byte < 3) {
-          const std::size_t at = base + last_byte - 3;
           known = {at, since, parity_of(r_seen) ^ 1};
           return at;
         }
         const carry_bits below = (carry_bits{1} << (last_byte - 3)) - 1;
         settles &= below;
         r &= below;
-      }
-      if (settles != 0) {
-        const unsigned last = top_bit(settles);
-        since = base + last + 1;
-        r_seen = r >> last >> 1;
-      } else {
-        r_seen ^= r;
-      }
-      if (ends != 0) {
-        const std::size_t at = base + lowest_bit(ends) - 3;
+        if (settles != 0) {
+          const unsigned last = top_bit(settles);
+          since = base + last + 1;
+          r_seen = r >> last >> 1;
+        } else {
+          r_seen ^= r;
+        }
         known = {at, since, parity_of(r_seen)};
         return at;
       }
+      const unsigned last = top_bit(settles);
+      since = base + last + 1;
+      r_seen = r >> last >> 1;
     } else {
       r_seen ^= now.r;
     }
@@ -340,14 +347,10 @@ std::size_t carry_forward(const unsigned char* data, std::size_t pos,
   return at;
 }
 
-// Past this many unsettled bytes before a signature, the next scan carries
-// the run forward rather than search back for it.
-constexpr std::size_t long_run = 256;
-
 // The scan of one form: the first whole signature and the matcher's state
-// there, in either mode. A long run that is not a plain run of 'R' (which
-// the search back counts at the finder's speed) turns the next scan to the
-// forward carry; one that is short turns it back.
+// there, in either mode. A long run turns the next scan to the forward
+// carry, unless the search back counted it as a plain run of 'R', which it
+// does at the finder's speed; a short one turns it back.
 template <typename form>
 scan_result scan_by(const unsigned char* data, std::size_t pos, std::size_t end,
                     scan_mode mode) {
@@ -358,8 +361,7 @@ scan_result scan_by(const unsigned char* data, std::size_t pos, std::size_t end,
   const searched_back back = run_before<form>(data, pos, known.at, at);
   const run_so_far run = joined(known, back.run);
   const bool long_run_ahead =
-      at - run.since >= long_run &&
-      (mode == scan_mode::carry_forward || at - back.r_run > run.since);
+      at - run.since >= long_unsettled_run && at - back.r_run > run.since;
   return {at, state_after(data, run),
           long_run_ahead ? scan_mode::carry_forward : scan_mode::search_back};
 }
@@ -937,8 +939,9 @@ struct neon_form {
   }
 };
 
-scan_result scan_neon(const unsigned char* data, std::size_t pos,
-                      std::size_t end, scan_mode mode) {
+[[gnu::flatten]] scan_result scan_neon(const unsigned char* data,
+                                       std::size_t pos, std::size_t end,
+                                       scan_mode mode) {
   return scan_by<neon_form>(data, pos, end, mode);
 }
 #endif

@@ -44,16 +44,21 @@ enum class scan_mode {
   search_back,
   // Classifies every byte once on the way forward and carries the count
   // along: for long stretches that never settle the matcher, which the
-  // search back would read twice.
+  // search back would read twice. At the first round that ends on a byte
+  // that settles it, the rest of the scan searches as the other mode does.
   carry_forward,
 };
+
+// A run at least this long that never settled the matcher, before where a
+// scan stops, turns the next scan to the forward carry, unless the search
+// back counted it as a plain run of 'R', which it does as fast as it
+// searches; a shorter run turns it back to the search back.
+constexpr std::size_t long_unsettled_run = 256;
 
 struct scan_result {
   std::size_t at;  // the first whole signature in [pos, end), or end
   int state;       // the matcher's state at `at`: 0 to 3
-  scan_mode next;  // the mode for the next scan: the forward carry after a
-                   // long run that never settled, unless it was a plain run
-                   // of 'R'
+  scan_mode next;  // the mode for the next scan (`long_unsettled_run`)
 };
 
 // Scans [pos, end) of `data`, where the matcher is idle at `pos`. No byte
