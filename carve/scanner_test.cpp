@@ -173,17 +173,6 @@ TEST_P(carve_archive_by_path, scan_stops_at_the_first_whole_signature) {
   }
 }
 
-// The byte model's state after `bytes` from idle, or -1 where they hold a
-// whole signature that it takes.
-int model_state(std::string_view bytes) {
-  int state = 0;
-  for (const char byte : bytes) {
-    if (state == 4) return -1;
-    state = byte == "RIFF"[state] ? state + 1 : 0;
-  }
-  return state == 4 ? -1 : state;
-}
-
 // Stretches of 'R', 'I' and 'F' in which the matcher never settles: after
 // 'R' comes 'R' or 'I', after 'I' 'R' or 'F', after 'F' only 'R'.
 std::string unsettled_stretch(random_bits& random, std::size_t size) {
@@ -234,14 +223,14 @@ TEST_P(carve_archive_by_path, finds_the_state_before_any_short_string) {
         for (const bool cut : {true, false}) {
           const std::string_view seen = std::string_view(data).substr(
               pos, lead_size + length + (cut ? 0 : 4));
-          const std::size_t stop = std::min(seen.find("RIFF"), seen.size());
+          const model_stop expected = model_scan(seen);
           const scan_result found = scan(at, pos, pos + seen.size(), mode);
           const auto where = [&] {
             return '"' + bytes + "\" after " + std::to_string(lead_size) +
                    " from " + std::to_string(pos) + ", " + name_of(mode);
           };
-          ASSERT_EQ(found.at, pos + stop) << where();
-          ASSERT_EQ(found.state, model_state(seen.substr(0, stop))) << where();
+          ASSERT_EQ(found.at, pos + expected.at) << where();
+          ASSERT_EQ(found.state, expected.state) << where();
         }
         more = false;
         for (std::size_t k = 0; k < length && !more; ++k) {
@@ -289,7 +278,7 @@ TEST_P(carve_archive_by_path, finds_the_state_in_stretches_that_never_settle) {
           ASSERT_EQ(state_at(bytes, pos, at), state)
               << "round " << round << ", from " << pos << " to " << at;
           if (at < data.size()) {
-            state = data[at] == "RIFF"[state] ? state + 1 : 0;
+            state = model_step(state, data[at]);
             ASSERT_LT(state, 4);
           }
         }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "carve/scanner.h"
@@ -88,19 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       for (std::size_t pos = 0; pos < archive.size();) {
         const scan_result found =
             scanner_of(path)(bytes, pos, archive.size(), mode);
-        const std::size_t first = archive.find("RIFF", pos);
-        const std::size_t stop =
-            first == std::string::npos ? archive.size() : first;
-        int state = 0;
-        for (std::size_t i = pos; i < stop; ++i) {
-          state = archive[i] == "RIFF"[state] ? state + 1 : 0;
-        }
-        if (found.at != stop || found.state != state) {
+        const model_stop expected =
+            model_scan(std::string_view(archive).substr(pos));
+        if (found.at != pos + expected.at || found.state != expected.state) {
           std::fprintf(stderr, "the scan %s from %zu: ", in_mode, pos);
-          expect(found.at == stop, "where the scan stops");
+          expect(found.at == pos + expected.at, "where the scan stops");
           expect(false, "the matcher's state where the scan stops");
         }
-        pos = stop + 1;
+        pos += expected.at + 1;
       }
     }
   }

@@ -61,6 +61,17 @@ bool fake_output::close() {
   return ok;
 }
 
+int model_step(int state, char byte) {
+  return byte == "RIFF"[state] ? state + 1 : 0;
+}
+
+model_stop model_scan(std::string_view bytes) {
+  const std::size_t stop = std::min(bytes.find("RIFF"), bytes.size());
+  int state = 0;
+  for (std::size_t i = 0; i < stop; ++i) state = model_step(state, bytes[i]);
+  return {stop, state};
+}
+
 std::vector<fake_output::file> model_carve(const std::string& archive) {
   static const char signature[] = "RIFF";
   std::vector<fake_output::file> files;
@@ -72,7 +83,7 @@ std::vector<fake_output::file> model_carve(const std::string& archive) {
       counter.advance_counter();
       state = 0;
     } else {
-      state = byte == signature[state] ? state + 1 : 0;
+      state = model_step(state, byte);
     }
     if (!files.empty()) files.back().bytes += byte;
   }

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "carve/scanner.h"
@@ -88,6 +89,19 @@ std::string with_nuls(const char (&text)[size]) {
   return std::string(text, size - 1);
 }
 
+// The plain byte-at-a-time matcher: its state after `byte`, from `state`
+// (how many bytes of "RIFF" it has matched; 4 once it has them all).
+int model_step(int state, char byte);
+
 // What the plain byte-at-a-time matcher makes of an archive: the files in
 // order, by name.
 std::vector<fake_output::file> model_carve(const std::string& archive);
+
+// Where a scan of `bytes` stops, as the byte model has it: the first whole
+// signature, or the end, and the state the matcher reaches there from idle
+// at the start.
+struct model_stop {
+  std::size_t at;
+  int state;
+};
+model_stop model_scan(std::string_view bytes);
