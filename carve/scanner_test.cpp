@@ -438,6 +438,36 @@ std::string make_unsettled(random_bits& random, std::size_t size,
   return bytes;
 }
 
+// The scan reads no byte from `end` on: each archive here is copied into a
+// buffer of exactly its size, which the sanitized build guards, and
+// scanned to its end from every start, in both modes, over bytes that
+// never settle the matcher, near misses and plain runs, with a signature
+// at its very end or one byte short of it.
+TEST_P(carve_archive_by_path, reads_nothing_past_the_end) {
+  const signature_scanner scan = scanner_of(GetParam());
+  random_bits random(37);
+  for (std::size_t size = 0; size <= 300; ++size) {
+    std::string archive = size % 3 == 0   ? unsettled_stretch(random, size)
+                          : size % 3 == 1 ? std::string(size, 'R')
+                                          : make_archive(random, size, "RIxF");
+    archive.resize(size);
+    if (size >= 4 && size % 4 == 0) archive.replace(size - 4, 4, "RIFF");
+    if (size >= 5 && size % 4 == 1) archive.replace(size - 5, 4, "RIFF");
+    const std::vector<unsigned char> exact(archive.begin(), archive.end());
+    for (const scan_mode mode : both_modes) {
+      for (std::size_t pos = 0; pos < size; ++pos) {
+        const scan_result found = scan(exact.data(), pos, size, mode);
+        const model_stop expected =
+            model_scan(std::string_view(archive).substr(pos));
+        ASSERT_EQ(found.at, pos + expected.at)
+            << "size " << size << " from " << pos << ", " << name_of(mode);
+        ASSERT_EQ(found.state, expected.state)
+            << "size " << size << " from " << pos << ", " << name_of(mode);
+      }
+    }
+  }
+}
+
 struct model_row {
   std::string what;
   std::string archive;
