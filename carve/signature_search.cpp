@@ -334,6 +334,24 @@ std::size_t carry_forward(const unsigned char* data, std::size_t pos,
       r_seen = r >> last >> 1;
     } else {
       r_seen ^= now.r;
+      // More rounds in which nothing settles are passed as the search back
+      // passes them, in the form's widest registers; the last bits are then
+      // taken from the bytes.
+      int r_parity = 0;
+      const std::size_t next =
+          form::pass_unsettled_ahead(data, base + width, end, r_parity);
+      if (next != base + width) {
+        r_seen ^= static_cast<carry_bits>(r_parity);
+        const unsigned char* last = data + next;
+        r_last = last[-1] == 'R';
+        i_last = last[-1] == 'I';
+        ri_last = static_cast<carry_bits>(
+            (last[-3] == 'R' && last[-2] == 'I') |
+            ((last[-2] == 'R' && last[-1] == 'I') << 1));
+        if_last = last[-2] == 'I' && last[-1] == 'F';
+        base = next - width;
+        continue;
+      }
     }
     r_last = now.r >> top;
     i_last = now.i >> top;
@@ -366,25 +384,41 @@ scan_result scan_by(const unsigned char* data, std::size_t pos, std::size_t end,
           long_run_ahead ? scan_mode::carry_forward : scan_mode::search_back};
 }
 
-// The high bit of each lane that is not zero, and below it bits that mean
-// nothing: exact, unlike `zero_lanes`, once masked with `highs`.
-word nonzero_lanes(word lanes) {
+// A word's lanes judged for `settles_after`, with the bytes before them in
+// `before`, as high bits: `settles` where a lane is not an 'R', nor an 'I'
+// after 'R', nor an 'F' after 'I'; `not_r` where it is not an 'R'. The
+// compares share their work: each lane's low seven bits are XORed with the
+// letters and carried into the high bit, and a lane whose own high bit is
+// set, or whose byte before has it, is none of the letters.
+struct judged_lanes {
+  word settles;
+  word not_r;
+};
+
+judged_lanes judged(word now, word before) {
   constexpr word lows = ones * 0x7f;
-  return ((lanes & lows) + lows) | lanes;
+  const word now_low = now & lows;
+  const word before_low = before & lows;
+  const word not_r = (now_low ^ (ones * 'R')) + lows;
+  const word not_ri =
+      ((now_low ^ (ones * 'I')) | (before_low ^ (ones * 'R'))) + lows;
+  const word not_if =
+      ((now_low ^ (ones * 'F')) | (before_low ^ (ones * 'I'))) + lows;
+  return {((not_r & ((not_ri & not_if) | before)) | now) & highs,
+          (not_r | now) & highs};
 }
 
-// Where a word's lanes equal `byte`: the high bit of each such lane, and
-// of no other.
-word equal_lanes(word lanes, unsigned char byte) {
-  return ~nonzero_lanes(lanes ^ (ones * byte)) & highs;
-}
-
-// Where a lane settles (see `settles_after`), as high bits: where it is not
-// an 'R', nor an 'I' after 'R', nor an 'F' after 'I'.
-word settling_lanes(word now, word before) {
-  return nonzero_lanes(now ^ (ones * 'R')) &
-         nonzero_lanes((now ^ (ones * 'I')) | (before ^ (ones * 'R'))) &
-         nonzero_lanes((now ^ (ones * 'F')) | (before ^ (ones * 'I'))) & highs;
+// Whether no lane of the 32 positions from `base` settles, the byte before
+// `base` read too; the lanes that are not 'R' XORed into `not_r`.
+bool unsettled_round(const unsigned char* base, word& not_r) {
+  word settling = 0;
+  for (std::size_t k = 0; k < 32; k += sizeof(word)) {
+    const judged_lanes lanes =
+        judged(load_word(base + k), load_word(base + k - 1));
+    settling |= lanes.settles;
+    not_r ^= lanes.not_r;
+  }
+  return settling == 0;
 }
 
 // The high bits of a word's lanes as a bit a lane, lane k at bit k: one
@@ -439,29 +473,41 @@ struct word_form {
   // lane settles, none before `pos` and none whose byte before is outside
   // the block; returns where it stopped, the parity of the 'R' passed
   // added to `r_parity`.
+  // A round holds 32 lanes, an even count: the parity of the lanes that are
+  // not 'R' is that of the 'R'.
   static std::size_t pass_unsettled(const unsigned char* data, std::size_t pos,
                                     std::size_t from, int& r_parity) {
     constexpr std::size_t stride = 32;
-    word r_seen = 0;
+    word not_r = 0;
     while (from - pos >= stride && from > stride) {
-      const unsigned char* base = data + from - stride;
-      word settling = 0;
-      word r_round = 0;
-      for (std::size_t k = 0; k < stride; k += sizeof(word)) {
-        const word now = load_word(base + k);
-        settling |= settling_lanes(now, load_word(base + k - 1));
-        r_round ^= equal_lanes(now, 'R');
-      }
-      if (settling != 0) break;
-      r_seen ^= r_round;
+      word round_not_r = 0;
+      if (!unsettled_round(data + from - stride, round_not_r)) break;
+      not_r ^= round_not_r;
       from -= stride;
     }
-    r_parity ^= parity_of(r_seen);
+    r_parity ^= parity_of(not_r);
+    return from;
+  }
+  // The same forward from `from`, the byte before it read, to no further
+  // than `end`.
+  static std::size_t pass_unsettled_ahead(const unsigned char* data,
+                                          std::size_t from, std::size_t end,
+                                          int& r_parity) {
+    constexpr std::size_t stride = 32;
+    word not_r = 0;
+    while (end - from >= stride) {
+      word round_not_r = 0;
+      if (!unsettled_round(data + from, round_not_r)) break;
+      not_r ^= round_not_r;
+      from += stride;
+    }
+    r_parity ^= parity_of(not_r);
     return from;
   }
   static lanes_of<word> lanes(const unsigned char* at) {
     const word now = load_word(at);
-    return {settling_lanes(now, load_word(at - 1)), equal_lanes(now, 'R')};
+    const judged_lanes lanes = judged(now, load_word(at - 1));
+    return {lanes.settles, lanes.not_r ^ highs};
   }
 };
 
@@ -650,6 +696,22 @@ std::size_t first_of(std::size_t pos, std::uint64_t bits) {
              _mm_and_si128(equal_sse2(at, 'F'), equal_sse2(at - 1, 'I'))));
 }
 
+// Whether no lane of the 64 positions from `base` settles, the byte before
+// `base` read too; if none does, their 'R' lanes are XORed into `r_seen`.
+[[gnu::target("sse2")]] inline bool unsettled_round_sse2(
+    const unsigned char* base, __m128i& r_seen) {
+  __m128i r_round = equal_sse2(base, 'R');
+  __m128i unsettled = unsettled_sse2(base, r_round);
+  for (int k = 1; k < 4; ++k) {
+    const __m128i r = equal_sse2(base + 16 * k, 'R');
+    unsettled = _mm_and_si128(unsettled, unsettled_sse2(base + 16 * k, r));
+    r_round = _mm_xor_si128(r_round, r);
+  }
+  if (_mm_movemask_epi8(unsettled) != 0xffff) return false;
+  r_seen = _mm_xor_si128(r_seen, r_round);
+  return true;
+}
+
 struct sse2_form {
   static constexpr std::size_t width = 64;
   using carry_bits = std::uintptr_t;
@@ -687,17 +749,19 @@ struct sse2_form {
       int& r_parity) {
     __m128i r_seen = _mm_setzero_si128();
     while (from - pos >= 64 && from > 64) {
-      const unsigned char* base = data + from - 64;
-      __m128i r_round = equal_sse2(base, 'R');
-      __m128i unsettled = unsettled_sse2(base, r_round);
-      for (int k = 1; k < 4; ++k) {
-        const __m128i r = equal_sse2(base + 16 * k, 'R');
-        unsettled = _mm_and_si128(unsettled, unsettled_sse2(base + 16 * k, r));
-        r_round = _mm_xor_si128(r_round, r);
-      }
-      if (_mm_movemask_epi8(unsettled) != 0xffff) break;
-      r_seen = _mm_xor_si128(r_seen, r_round);
+      if (!unsettled_round_sse2(data + from - 64, r_seen)) break;
       from -= 64;
+    }
+    r_parity ^= parity_of(mask_sse2(r_seen));
+    return from;
+  }
+  [[gnu::target("sse2")]] static std::size_t pass_unsettled_ahead(
+      const unsigned char* data, std::size_t from, std::size_t end,
+      int& r_parity) {
+    __m128i r_seen = _mm_setzero_si128();
+    while (end - from >= 64) {
+      if (!unsettled_round_sse2(data + from, r_seen)) break;
+      from += 64;
     }
     r_parity ^= parity_of(mask_sse2(r_seen));
     return from;
@@ -721,6 +785,17 @@ struct sse2_form {
       r, _mm256_or_si256(
              _mm256_and_si256(equal_avx2(at, 'I'), equal_avx2(at - 1, 'R')),
              _mm256_and_si256(equal_avx2(at, 'F'), equal_avx2(at - 1, 'I'))));
+}
+
+[[gnu::target("avx2")]] inline bool unsettled_round_avx2(
+    const unsigned char* base, __m256i& r_seen) {
+  const __m256i low_r = equal_avx2(base, 'R');
+  const __m256i high_r = equal_avx2(base + 32, 'R');
+  const __m256i unsettled = _mm256_and_si256(unsettled_avx2(base, low_r),
+                                             unsettled_avx2(base + 32, high_r));
+  if (_mm256_movemask_epi8(unsettled) != -1) return false;
+  r_seen = _mm256_xor_si256(r_seen, _mm256_xor_si256(low_r, high_r));
+  return true;
 }
 
 struct avx2_form {
@@ -761,14 +836,19 @@ struct avx2_form {
       int& r_parity) {
     __m256i r_seen = _mm256_setzero_si256();
     while (from - pos >= 64 && from > 64) {
-      const unsigned char* base = data + from - 64;
-      const __m256i low_r = equal_avx2(base, 'R');
-      const __m256i high_r = equal_avx2(base + 32, 'R');
-      const __m256i unsettled = _mm256_and_si256(
-          unsettled_avx2(base, low_r), unsettled_avx2(base + 32, high_r));
-      if (_mm256_movemask_epi8(unsettled) != -1) break;
-      r_seen = _mm256_xor_si256(r_seen, _mm256_xor_si256(low_r, high_r));
+      if (!unsettled_round_avx2(data + from - 64, r_seen)) break;
       from -= 64;
+    }
+    r_parity ^= parity_of(mask_avx2(r_seen));
+    return from;
+  }
+  [[gnu::target("avx2")]] static std::size_t pass_unsettled_ahead(
+      const unsigned char* data, std::size_t from, std::size_t end,
+      int& r_parity) {
+    __m256i r_seen = _mm256_setzero_si256();
+    while (end - from >= 64) {
+      if (!unsettled_round_avx2(data + from, r_seen)) break;
+      from += 64;
     }
     r_parity ^= parity_of(mask_avx2(r_seen));
     return from;
@@ -883,6 +963,25 @@ inline uint8x16_t unsettled_neon(const unsigned char* at, uint8x16_t r) {
                   vandq_u8(equal_neon(at, 'F'), equal_neon(at - 1, 'I'))));
 }
 
+inline bool unsettled_round_neon(const unsigned char* base,
+                                 uint8x16_t& r_seen) {
+  uint8x16_t r_round = equal_neon(base, 'R');
+  uint8x16_t unsettled = unsettled_neon(base, r_round);
+  for (int k = 1; k < 4; ++k) {
+    const uint8x16_t r = equal_neon(base + 16 * k, 'R');
+    unsettled = vandq_u8(unsettled, unsettled_neon(base + 16 * k, r));
+    r_round = veorq_u8(r_round, r);
+  }
+  if (vminvq_u8(unsettled) != 0xff) return false;
+  r_seen = veorq_u8(r_seen, r_round);
+  return true;
+}
+
+// The parity of the lanes of all ones.
+inline int parity_neon(uint8x16_t lanes) {
+  return vaddvq_u8(vandq_u8(lanes, vdupq_n_u8(1))) & 1;
+}
+
 // The NEON form: 16 positions of four bits each (see `run_before`); the
 // 'R' lanes keep one bit of their four, so that their parity is the
 // count's.
@@ -917,19 +1016,21 @@ struct neon_form {
                                     std::size_t from, int& r_parity) {
     uint8x16_t r_seen = vdupq_n_u8(0);
     while (from - pos >= 64 && from > 64) {
-      const unsigned char* base = data + from - 64;
-      uint8x16_t r_round = equal_neon(base, 'R');
-      uint8x16_t unsettled = unsettled_neon(base, r_round);
-      for (int k = 1; k < 4; ++k) {
-        const uint8x16_t r = equal_neon(base + 16 * k, 'R');
-        unsettled = vandq_u8(unsettled, unsettled_neon(base + 16 * k, r));
-        r_round = veorq_u8(r_round, r);
-      }
-      if (vminvq_u8(unsettled) != 0xff) break;
-      r_seen = veorq_u8(r_seen, r_round);
+      if (!unsettled_round_neon(data + from - 64, r_seen)) break;
       from -= 64;
     }
-    r_parity ^= vaddvq_u8(vandq_u8(r_seen, vdupq_n_u8(1))) & 1;
+    r_parity ^= parity_neon(r_seen);
+    return from;
+  }
+  static std::size_t pass_unsettled_ahead(const unsigned char* data,
+                                          std::size_t from, std::size_t end,
+                                          int& r_parity) {
+    uint8x16_t r_seen = vdupq_n_u8(0);
+    while (end - from >= 64) {
+      if (!unsettled_round_neon(data + from, r_seen)) break;
+      from += 64;
+    }
+    r_parity ^= parity_neon(r_seen);
     return from;
   }
   static lanes_of<std::uint64_t> lanes(const unsigned char* at) {
