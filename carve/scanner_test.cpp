@@ -245,7 +245,9 @@ TEST_P(carve_archive_by_path, finds_the_state_before_any_short_string) {
 // The same over long stretches in which the matcher never settles, asked
 // at every position, from several points, after bytes of every kind; in
 // both modes. Some stretches are runs of "RI" with a piece "RRIF" now and
-// then, where the forward carry meets rounds with no candidate.
+// then, where the forward carry meets rounds with no candidate. Some hold a
+// letter with its high bit set, which settles the matcher as any other
+// byte does, however like the letter its low bits are.
 TEST_P(carve_archive_by_path, finds_the_state_in_stretches_that_never_settle) {
   for (const scan_mode mode : both_modes) {
     const signature_scanner scan = scanner_of(GetParam());
@@ -266,6 +268,12 @@ TEST_P(carve_archive_by_path, finds_the_state_in_stretches_that_never_settle) {
         }
       } else {
         stretch = unsettled_stretch(random, 1000 + random.below(3000));
+      }
+      if (round % 4 == 1) {
+        for (int k = 0; k < 2; ++k) {
+          const std::size_t at = 200 + random.below(stretch.size() - 200);
+          stretch[at] = static_cast<char>(stretch[at] | 0x80);
+        }
       }
       const std::string data = lead + stretch;
       const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());

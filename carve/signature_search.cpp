@@ -421,6 +421,32 @@ bool unsettled_round(const unsigned char* base, word& not_r) {
   return settling == 0;
 }
 
+// As `unsettled_round`, for the forward carry only, where the byte before
+// `base` is known not to settle the matcher: a byte with its high bit set
+// then stands in the round itself and settles it, so the pairs need not
+// look at the high bits of the bytes before, and no lane needs its
+// verdict masked until the round is judged as a whole. The 'R' are left
+// to `r_parity_of`, so that the loop keeps all it needs in the 32-bit
+// build's few registers.
+bool unsettled_round_ahead(const unsigned char* base, word& bytes) {
+  constexpr word lows = ones * 0x7f;
+  word settling = 0;
+#pragma GCC unroll 1
+  for (std::size_t k = 0; k < 32; k += sizeof(word)) {
+    const word now = load_word(base + k);
+    const word now_low = now & lows;
+    const word before_low = load_word(base + k - 1) & lows;
+    const word not_r = (now_low ^ (ones * 'R')) + lows;
+    const word not_ri =
+        ((now_low ^ (ones * 'I')) | (before_low ^ (ones * 'R'))) + lows;
+    const word not_if =
+        ((now_low ^ (ones * 'F')) | (before_low ^ (ones * 'I'))) + lows;
+    settling |= (not_r & not_ri & not_if) | now;
+    bytes ^= now;
+  }
+  return (settling & highs) == 0;
+}
+
 // The high bits of a word's lanes as a bit a lane, lane k at bit k: one
 // multiply moves lane k's bit, at 8k, to 8 (lanes - 1) + k in the top
 // lane, by the term 2^(8 (lanes - 1) - 7k); the other products all fall
@@ -494,14 +520,14 @@ struct word_form {
                                           std::size_t from, std::size_t end,
                                           int& r_parity) {
     constexpr std::size_t stride = 32;
-    word not_r = 0;
+    word bytes = 0;
     while (end - from >= stride) {
-      word round_not_r = 0;
-      if (!unsettled_round(data + from, round_not_r)) break;
-      not_r ^= round_not_r;
+      word round_bytes = 0;
+      if (!unsettled_round_ahead(data + from, round_bytes)) break;
+      bytes ^= round_bytes;
       from += stride;
     }
-    r_parity ^= parity_of(not_r);
+    r_parity ^= parity_of(bytes & (ones * 0x10));
     return from;
   }
   static lanes_of<word> lanes(const unsigned char* at) {
