@@ -722,12 +722,19 @@ std::size_t first_of(std::size_t pos, std::uint64_t bits) {
              _mm_and_si128(equal_sse2(at, 'F'), equal_sse2(at - 1, 'I'))));
 }
 
+// The 32-bit build has eight vector registers: there the loop over a
+// round's vectors is kept rolled, which spills none of them where the
+// unrolled loop spills several; the 64-bit build's sixteen hold it
+// unrolled, which runs faster there.
+constexpr int vector_round_unroll = sizeof(void*) == 4 ? 1 : 4;
+
 // Whether no lane of the 64 positions from `base` settles, the byte before
 // `base` read too; if none does, their 'R' lanes are XORed into `r_seen`.
 [[gnu::target("sse2")]] inline bool unsettled_round_sse2(
     const unsigned char* base, __m128i& r_seen) {
   __m128i r_round = equal_sse2(base, 'R');
   __m128i unsettled = unsettled_sse2(base, r_round);
+#pragma GCC unroll vector_round_unroll
   for (int k = 1; k < 4; ++k) {
     const __m128i r = equal_sse2(base + 16 * k, 'R');
     unsettled = _mm_and_si128(unsettled, unsettled_sse2(base + 16 * k, r));
