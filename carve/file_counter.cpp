@@ -1,16 +1,14 @@
 #include "carve/file_counter.h"
 
-std::string file_counter::make_output_name() const {
-  return "sound" + digits_ + ".wav";
-}
-
 void file_counter::advance_counter() {
-  for (auto digit = digits_.rbegin(); digit != digits_.rend(); ++digit) {
-    if (*digit != '9') {
-      ++*digit;
+  advanced_ = true;
+  for (std::size_t at = name_.size() - suffix_size; at > digits_from; --at) {
+    char& digit = name_[at - 1];
+    if (digit != '9') {
+      ++digit;
       return;
     }
-    *digit = '0';
+    digit = '0';
   }
-  digits_.insert(digits_.begin(), '1');
+  name_.insert(name_.begin() + digits_from, '1');
 }
