@@ -334,24 +334,24 @@ std::size_t carry_forward(const unsigned char* data, std::size_t pos,
       r_seen = r >> last >> 1;
     } else {
       r_seen ^= now.r;
-      // More rounds in which nothing settles are passed as the search back
-      // passes them, in the form's widest registers; the last bits are then
-      // taken from the bytes.
-      int r_parity = 0;
-      const std::size_t next =
-          form::pass_unsettled_ahead(data, base + width, end, r_parity);
-      if (next != base + width) {
-        r_seen ^= static_cast<carry_bits>(r_parity);
-        const unsigned char* last = data + next;
-        r_last = last[-1] == 'R';
-        i_last = last[-1] == 'I';
-        ri_last = static_cast<carry_bits>(
-            (last[-3] == 'R' && last[-2] == 'I') |
-            ((last[-2] == 'R' && last[-1] == 'I') << 1));
-        if_last = last[-2] == 'I' && last[-1] == 'F';
-        base = next - width;
-        continue;
-      }
+    }
+    // The run goes on past the round. The rounds after it in which nothing
+    // settles are passed as the search back passes them, in the form's
+    // widest registers, and the last bits are then taken from the bytes.
+    int r_parity = 0;
+    const std::size_t next =
+        form::pass_unsettled_ahead(data, base + width, end, r_parity);
+    if (next != base + width) {
+      r_seen ^= static_cast<carry_bits>(r_parity);
+      const unsigned char* last = data + next;
+      r_last = last[-1] == 'R';
+      i_last = last[-1] == 'I';
+      ri_last =
+          static_cast<carry_bits>((last[-3] == 'R' && last[-2] == 'I') |
+                                  ((last[-2] == 'R' && last[-1] == 'I') << 1));
+      if_last = last[-2] == 'I' && last[-1] == 'F';
+      base = next - width;
+      continue;
     }
     r_last = now.r >> top;
     i_last = now.i >> top;
