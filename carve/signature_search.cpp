@@ -729,9 +729,11 @@ std::size_t first_of(std::size_t pos, std::uint64_t bits) {
 constexpr int vector_round_unroll = sizeof(void*) == 4 ? 1 : 4;
 
 // Whether no lane of the 64 positions from `base` settles, the byte before
-// `base` read too; if none does, their 'R' lanes are XORed into `r_seen`.
+// `base` read too; if none does, the mask of their 'R' lanes, XORed
+// together, is XORed into `r_seen`: a general register, where the 32-bit
+// build has one to spare and no vector register.
 [[gnu::target("sse2")]] inline bool unsettled_round_sse2(
-    const unsigned char* base, __m128i& r_seen) {
+    const unsigned char* base, unsigned& r_seen) {
   __m128i r_round = equal_sse2(base, 'R');
   __m128i unsettled = unsettled_sse2(base, r_round);
 #pragma GCC unroll vector_round_unroll
@@ -741,7 +743,7 @@ constexpr int vector_round_unroll = sizeof(void*) == 4 ? 1 : 4;
     r_round = _mm_xor_si128(r_round, r);
   }
   if (_mm_movemask_epi8(unsettled) != 0xffff) return false;
-  r_seen = _mm_xor_si128(r_seen, r_round);
+  r_seen ^= static_cast<unsigned>(_mm_movemask_epi8(r_round));
   return true;
 }
 
@@ -780,23 +782,23 @@ struct sse2_form {
   [[gnu::target("sse2")]] static std::size_t pass_unsettled(
       const unsigned char* data, std::size_t pos, std::size_t from,
       int& r_parity) {
-    __m128i r_seen = _mm_setzero_si128();
+    unsigned r_seen = 0;
     while (from - pos >= 64 && from > 64) {
       if (!unsettled_round_sse2(data + from - 64, r_seen)) break;
       from -= 64;
     }
-    r_parity ^= parity_of(mask_sse2(r_seen));
+    r_parity ^= parity_of(r_seen);
     return from;
   }
   [[gnu::target("sse2")]] static std::size_t pass_unsettled_ahead(
       const unsigned char* data, std::size_t from, std::size_t end,
       int& r_parity) {
-    __m128i r_seen = _mm_setzero_si128();
+    unsigned r_seen = 0;
     while (end - from >= 64) {
       if (!unsettled_round_sse2(data + from, r_seen)) break;
       from += 64;
     }
-    r_parity ^= parity_of(mask_sse2(r_seen));
+    r_parity ^= parity_of(r_seen);
     return from;
   }
   [[gnu::target("sse2")]] static lanes_of<std::uint64_t> lanes(
@@ -821,13 +823,14 @@ struct sse2_form {
 }
 
 [[gnu::target("avx2")]] inline bool unsettled_round_avx2(
-    const unsigned char* base, __m256i& r_seen) {
+    const unsigned char* base, unsigned& r_seen) {
   const __m256i low_r = equal_avx2(base, 'R');
   const __m256i high_r = equal_avx2(base + 32, 'R');
   const __m256i unsettled = _mm256_and_si256(unsettled_avx2(base, low_r),
                                              unsettled_avx2(base + 32, high_r));
   if (_mm256_movemask_epi8(unsettled) != -1) return false;
-  r_seen = _mm256_xor_si256(r_seen, _mm256_xor_si256(low_r, high_r));
+  r_seen ^= static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_xor_si256(low_r, high_r)));
   return true;
 }
 
@@ -867,23 +870,23 @@ struct avx2_form {
   [[gnu::target("avx2")]] static std::size_t pass_unsettled(
       const unsigned char* data, std::size_t pos, std::size_t from,
       int& r_parity) {
-    __m256i r_seen = _mm256_setzero_si256();
+    unsigned r_seen = 0;
     while (from - pos >= 64 && from > 64) {
       if (!unsettled_round_avx2(data + from - 64, r_seen)) break;
       from -= 64;
     }
-    r_parity ^= parity_of(mask_avx2(r_seen));
+    r_parity ^= parity_of(r_seen);
     return from;
   }
   [[gnu::target("avx2")]] static std::size_t pass_unsettled_ahead(
       const unsigned char* data, std::size_t from, std::size_t end,
       int& r_parity) {
-    __m256i r_seen = _mm256_setzero_si256();
+    unsigned r_seen = 0;
     while (end - from >= 64) {
       if (!unsettled_round_avx2(data + from, r_seen)) break;
       from += 64;
     }
-    r_parity ^= parity_of(mask_avx2(r_seen));
+    r_parity ^= parity_of(r_seen);
     return from;
   }
   [[gnu::target("avx2")]] static lanes_of<std::uint64_t> lanes(
