@@ -196,6 +196,40 @@ struct searched_back {
   std::size_t r_run;
 };
 
+// Back from `from` by rounds of the form's `pass_width` positions with one
+// branch, while no lane settles, none before `pos` and none whose byte
+// before is outside the block; returns where it stopped, the parity of the
+// 'R' passed added to `r_parity`. Each form's `unsettled_round` judges a
+// round and, where nothing settles, XORs its 'R' into the count.
+template <typename form>
+std::size_t pass_unsettled(const unsigned char* data, std::size_t pos,
+                           std::size_t from, int& r_parity) {
+  constexpr std::size_t width = form::pass_width;
+  typename form::r_lanes r_seen{};
+  while (from - pos >= width && from > width) {
+    if (!form::unsettled_round(data + from - width, r_seen)) break;
+    from -= width;
+  }
+  r_parity ^= form::parity(r_seen);
+  return from;
+}
+
+// The same forward from `from`, no further than `end`, for the forward
+// carry: the byte before `from` is read and is known not to settle the
+// matcher, which the word form's `unsettled_round_ahead` relies on.
+template <typename form>
+std::size_t pass_unsettled_ahead(const unsigned char* data, std::size_t from,
+                                 std::size_t end, int& r_parity) {
+  constexpr std::size_t width = form::pass_width;
+  typename form::r_lanes r_seen{};
+  while (end - from >= width) {
+    if (!form::unsettled_round_ahead(data + from, r_seen)) break;
+    from += width;
+  }
+  r_parity ^= form::parity(r_seen);
+  return from;
+}
+
 // Back from `at`, one form's width at a time, to the last point where the
 // matcher settles, no further than `bound`, counting the 'R' after it.
 // Lanes before `bound` do not count. The lane at `bound` is judged with the
@@ -219,7 +253,7 @@ searched_back run_before(const unsigned char* data, std::size_t pos,
   if (settles_after(data, pos, at - 1)) return {{at, at, 0}, 0};
   const std::size_t run = form::count_r(data, bound, at);
   int r_parity = static_cast<int>(run & 1);
-  std::size_t from = form::pass_unsettled(data, bound, at - run, r_parity);
+  std::size_t from = pass_unsettled<form>(data, bound, at - run, r_parity);
   bits r_seen = static_cast<bits>(r_parity);  // 'R' lanes XORed: their
                                               // parity is the count's
   std::size_t since = bound;
@@ -340,7 +374,7 @@ std::size_t carry_forward(const unsigned char* data, std::size_t pos,
     // widest registers, and the last bits are then taken from the bytes.
     int r_parity = 0;
     const std::size_t next =
-        form::pass_unsettled_ahead(data, base + width, end, r_parity);
+        pass_unsettled_ahead<form>(data, base + width, end, r_parity);
     if (next != base + width) {
       r_seen ^= static_cast<carry_bits>(r_parity);
       const unsigned char* last = data + next;
@@ -384,67 +418,82 @@ scan_result scan_by(const unsigned char* data, std::size_t pos, std::size_t end,
           long_run_ahead ? scan_mode::carry_forward : scan_mode::search_back};
 }
 
-// A word's lanes judged for `settles_after`, with the bytes before them in
-// `before`, as high bits: `settles` where a lane is not an 'R', nor an 'I'
-// after 'R', nor an 'F' after 'I'; `not_r` where it is not an 'R'. The
-// compares share their work: each lane's low seven bits are XORed with the
-// letters and carried into the high bit, and a lane whose own high bit is
-// set, or whose byte before has it, is none of the letters.
+// The three compares of a word's lanes with the bytes before them in
+// `before`, sharing their work: each lane's seven low bits are XORed with
+// the letters and carried into the high bit, which is then set where the
+// lane is not an 'R', where the pair is not "RI", and where it is not
+// "IF", as far as the low bits tell.
+struct lane_compares {
+  word not_r;
+  word not_ri;
+  word not_if;
+};
+
+lane_compares compared(word now, word before) {
+  constexpr word lows = ones * 0x7f;
+  const word now_low = now & lows;
+  const word before_low = before & lows;
+  return {(now_low ^ (ones * 'R')) + lows,
+          ((now_low ^ (ones * 'I')) | (before_low ^ (ones * 'R'))) + lows,
+          ((now_low ^ (ones * 'F')) | (before_low ^ (ones * 'I'))) + lows};
+}
+
+// A word's lanes judged for `settles_after`, as high bits: `settles` where
+// a lane is not an 'R', nor an 'I' after 'R', nor an 'F' after 'I';
+// `not_r` where it is not an 'R'. A lane whose own high bit is set, or
+// whose byte before has it, is none of the letters.
 struct judged_lanes {
   word settles;
   word not_r;
 };
 
 judged_lanes judged(word now, word before) {
-  constexpr word lows = ones * 0x7f;
-  const word now_low = now & lows;
-  const word before_low = before & lows;
-  const word not_r = (now_low ^ (ones * 'R')) + lows;
-  const word not_ri =
-      ((now_low ^ (ones * 'I')) | (before_low ^ (ones * 'R'))) + lows;
-  const word not_if =
-      ((now_low ^ (ones * 'F')) | (before_low ^ (ones * 'I'))) + lows;
-  return {((not_r & ((not_ri & not_if) | before)) | now) & highs,
-          (not_r | now) & highs};
+  const lane_compares lanes = compared(now, before);
+  return {
+      ((lanes.not_r & ((lanes.not_ri & lanes.not_if) | before)) | now) & highs,
+      (lanes.not_r | now) & highs};
 }
+
+// The 'R' of rounds in which nothing settles, whose bytes are all 'R', 'I'
+// and 'F': of the three letters only 'R' (0x52) has the bit 0x10 set, so
+// the words XORed together count them.
+int r_parity_of_letters(word bytes) { return parity_of(bytes & (ones * 0x10)); }
 
 // Whether no lane of the 32 positions from `base` settles, the byte before
-// `base` read too; the lanes that are not 'R' XORed into `not_r`.
-bool unsettled_round(const unsigned char* base, word& not_r) {
+// `base` read too; if none does, the round's words are XORed into `bytes`.
+bool unsettled_round_words(const unsigned char* base, word& bytes) {
   word settling = 0;
+  word round_bytes = 0;
   for (std::size_t k = 0; k < 32; k += sizeof(word)) {
-    const judged_lanes lanes =
-        judged(load_word(base + k), load_word(base + k - 1));
-    settling |= lanes.settles;
-    not_r ^= lanes.not_r;
+    const word now = load_word(base + k);
+    settling |= judged(now, load_word(base + k - 1)).settles;
+    round_bytes ^= now;
   }
-  return settling == 0;
+  if (settling != 0) return false;
+  bytes ^= round_bytes;
+  return true;
 }
 
-// As `unsettled_round`, for the forward carry only, where the byte before
-// `base` is known not to settle the matcher: a byte with its high bit set
-// then stands in the round itself and settles it, so the pairs need not
-// look at the high bits of the bytes before, and no lane needs its
-// verdict masked until the round is judged as a whole. The 'R' are left
-// to `r_parity_of`, so that the loop keeps all it needs in the 32-bit
-// build's few registers.
-bool unsettled_round_ahead(const unsigned char* base, word& bytes) {
-  constexpr word lows = ones * 0x7f;
+// As `unsettled_round_words`, for the forward carry only, where the byte
+// before `base` is known not to settle the matcher: a byte with its high
+// bit set then stands in the round itself and settles it, so the pairs
+// need not look at the high bits of the bytes before, and no lane needs
+// its verdict masked until the round is judged as a whole. The loop is
+// kept rolled, which keeps all it needs in the 32-bit build's few
+// registers.
+bool unsettled_round_ahead_words(const unsigned char* base, word& bytes) {
   word settling = 0;
+  word round_bytes = 0;
 #pragma GCC unroll 1
   for (std::size_t k = 0; k < 32; k += sizeof(word)) {
     const word now = load_word(base + k);
-    const word now_low = now & lows;
-    const word before_low = load_word(base + k - 1) & lows;
-    const word not_r = (now_low ^ (ones * 'R')) + lows;
-    const word not_ri =
-        ((now_low ^ (ones * 'I')) | (before_low ^ (ones * 'R'))) + lows;
-    const word not_if =
-        ((now_low ^ (ones * 'F')) | (before_low ^ (ones * 'I'))) + lows;
-    settling |= (not_r & not_ri & not_if) | now;
-    bytes ^= now;
+    const lane_compares lanes = compared(now, load_word(base + k - 1));
+    settling |= (lanes.not_r & lanes.not_ri & lanes.not_if) | now;
+    round_bytes ^= now;
   }
-  return (settling & highs) == 0;
+  if ((settling & highs) != 0) return false;
+  bytes ^= round_bytes;
+  return true;
 }
 
 // The high bits of a word's lanes as a bit a lane, lane k at bit k: one
@@ -495,41 +544,15 @@ struct word_form {
                              std::size_t at) {
     return count_r_in_words(data, pos, at);
   }
-  // Back from `from` by rounds of 32 positions with one branch, while no
-  // lane settles, none before `pos` and none whose byte before is outside
-  // the block; returns where it stopped, the parity of the 'R' passed
-  // added to `r_parity`.
-  // A round holds 32 lanes, an even count: the parity of the lanes that are
-  // not 'R' is that of the 'R'.
-  static std::size_t pass_unsettled(const unsigned char* data, std::size_t pos,
-                                    std::size_t from, int& r_parity) {
-    constexpr std::size_t stride = 32;
-    word not_r = 0;
-    while (from - pos >= stride && from > stride) {
-      word round_not_r = 0;
-      if (!unsettled_round(data + from - stride, round_not_r)) break;
-      not_r ^= round_not_r;
-      from -= stride;
-    }
-    r_parity ^= parity_of(not_r);
-    return from;
+  static constexpr std::size_t pass_width = 32;
+  using r_lanes = word;
+  static bool unsettled_round(const unsigned char* base, word& bytes) {
+    return unsettled_round_words(base, bytes);
   }
-  // The same forward from `from`, the byte before it read, to no further
-  // than `end`.
-  static std::size_t pass_unsettled_ahead(const unsigned char* data,
-                                          std::size_t from, std::size_t end,
-                                          int& r_parity) {
-    constexpr std::size_t stride = 32;
-    word bytes = 0;
-    while (end - from >= stride) {
-      word round_bytes = 0;
-      if (!unsettled_round_ahead(data + from, round_bytes)) break;
-      bytes ^= round_bytes;
-      from += stride;
-    }
-    r_parity ^= parity_of(bytes & (ones * 0x10));
-    return from;
+  static bool unsettled_round_ahead(const unsigned char* base, word& bytes) {
+    return unsettled_round_ahead_words(base, bytes);
   }
+  static int parity(word bytes) { return r_parity_of_letters(bytes); }
   static lanes_of<word> lanes(const unsigned char* at) {
     const word now = load_word(at);
     const judged_lanes lanes = judged(now, load_word(at - 1));
@@ -778,29 +801,18 @@ struct sse2_form {
                                                      std::size_t at) {
     return count_r_sse2(data, pos, at);
   }
-  // As the word form's, by rounds of 64.
-  [[gnu::target("sse2")]] static std::size_t pass_unsettled(
-      const unsigned char* data, std::size_t pos, std::size_t from,
-      int& r_parity) {
-    unsigned r_seen = 0;
-    while (from - pos >= 64 && from > 64) {
-      if (!unsettled_round_sse2(data + from - 64, r_seen)) break;
-      from -= 64;
-    }
-    r_parity ^= parity_of(r_seen);
-    return from;
+  // Any byte before is judged exactly: the pass forward is the same.
+  static constexpr std::size_t pass_width = 64;
+  using r_lanes = unsigned;
+  [[gnu::target("sse2")]] static bool unsettled_round(const unsigned char* base,
+                                                      unsigned& r_seen) {
+    return unsettled_round_sse2(base, r_seen);
   }
-  [[gnu::target("sse2")]] static std::size_t pass_unsettled_ahead(
-      const unsigned char* data, std::size_t from, std::size_t end,
-      int& r_parity) {
-    unsigned r_seen = 0;
-    while (end - from >= 64) {
-      if (!unsettled_round_sse2(data + from, r_seen)) break;
-      from += 64;
-    }
-    r_parity ^= parity_of(r_seen);
-    return from;
+  [[gnu::target("sse2")]] static bool unsettled_round_ahead(
+      const unsigned char* base, unsigned& r_seen) {
+    return unsettled_round_sse2(base, r_seen);
   }
+  static int parity(unsigned r_seen) { return parity_of(r_seen); }
   [[gnu::target("sse2")]] static lanes_of<std::uint64_t> lanes(
       const unsigned char* at) {
     lanes_of<std::uint64_t> out{0, 0};
@@ -867,28 +879,18 @@ struct avx2_form {
                                                      std::size_t at) {
     return count_r_avx2(data, pos, at);
   }
-  [[gnu::target("avx2")]] static std::size_t pass_unsettled(
-      const unsigned char* data, std::size_t pos, std::size_t from,
-      int& r_parity) {
-    unsigned r_seen = 0;
-    while (from - pos >= 64 && from > 64) {
-      if (!unsettled_round_avx2(data + from - 64, r_seen)) break;
-      from -= 64;
-    }
-    r_parity ^= parity_of(r_seen);
-    return from;
+  // Any byte before is judged exactly: the pass forward is the same.
+  static constexpr std::size_t pass_width = 64;
+  using r_lanes = unsigned;
+  [[gnu::target("avx2")]] static bool unsettled_round(const unsigned char* base,
+                                                      unsigned& r_seen) {
+    return unsettled_round_avx2(base, r_seen);
   }
-  [[gnu::target("avx2")]] static std::size_t pass_unsettled_ahead(
-      const unsigned char* data, std::size_t from, std::size_t end,
-      int& r_parity) {
-    unsigned r_seen = 0;
-    while (end - from >= 64) {
-      if (!unsettled_round_avx2(data + from, r_seen)) break;
-      from += 64;
-    }
-    r_parity ^= parity_of(r_seen);
-    return from;
+  [[gnu::target("avx2")]] static bool unsettled_round_ahead(
+      const unsigned char* base, unsigned& r_seen) {
+    return unsettled_round_avx2(base, r_seen);
   }
+  static int parity(unsigned r_seen) { return parity_of(r_seen); }
   [[gnu::target("avx2")]] static lanes_of<std::uint64_t> lanes(
       const unsigned char* at) {
     lanes_of<std::uint64_t> out{0, 0};
@@ -1047,28 +1049,17 @@ struct neon_form {
                              std::size_t at) {
     return count_r_neon(data, pos, at);
   }
-  // As the word form's, by rounds of 64.
-  static std::size_t pass_unsettled(const unsigned char* data, std::size_t pos,
-                                    std::size_t from, int& r_parity) {
-    uint8x16_t r_seen = vdupq_n_u8(0);
-    while (from - pos >= 64 && from > 64) {
-      if (!unsettled_round_neon(data + from - 64, r_seen)) break;
-      from -= 64;
-    }
-    r_parity ^= parity_neon(r_seen);
-    return from;
+  // Any byte before is judged exactly: the pass forward is the same.
+  static constexpr std::size_t pass_width = 64;
+  using r_lanes = uint8x16_t;
+  static bool unsettled_round(const unsigned char* base, uint8x16_t& r_seen) {
+    return unsettled_round_neon(base, r_seen);
   }
-  static std::size_t pass_unsettled_ahead(const unsigned char* data,
-                                          std::size_t from, std::size_t end,
-                                          int& r_parity) {
-    uint8x16_t r_seen = vdupq_n_u8(0);
-    while (end - from >= 64) {
-      if (!unsettled_round_neon(data + from, r_seen)) break;
-      from += 64;
-    }
-    r_parity ^= parity_neon(r_seen);
-    return from;
+  static bool unsettled_round_ahead(const unsigned char* base,
+                                    uint8x16_t& r_seen) {
+    return unsettled_round_neon(base, r_seen);
   }
+  static int parity(uint8x16_t r_seen) { return parity_neon(r_seen); }
   static lanes_of<std::uint64_t> lanes(const unsigned char* at) {
     constexpr std::uint64_t one_a_lane = 0x1111111111111111;
     const uint8x16_t r = equal_neon(at, 'R');
