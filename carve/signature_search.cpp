@@ -304,9 +304,12 @@ struct round_bits {
 // signatures come from those masks, the bytes before each from the masks
 // shifted, with the last bits of the round before. A round finds the
 // signatures that end in it. The run's 'R' are kept as a mask XORed round
-// after round, whose parity is the count's. A round that ends on a
-// settling byte leaves nothing to carry, so the rest goes to the form's
-// search forward, as in the other mode, and no byte has been read twice.
+// after round, whose parity is the count's. After each round that the run
+// outlasts, the rounds that follow in which nothing settles are passed
+// (`pass_unsettled_ahead`); only the round that stops the pass is read a
+// second time, to be classified. A round that ends on a settling byte
+// leaves nothing to carry, so the rest goes to the form's search forward,
+// as in the other mode.
 // Returns the first whole signature or `end`, with `known` carried up to
 // it, or to where the rounds stopped: the bytes after are left to the
 // search back.

@@ -42,10 +42,12 @@ enum class scan_mode {
   // Searches back from where the scan stops: cheapest where the bytes
   // before a signature settle the matcher soon, as nearly all do.
   search_back,
-  // Classifies every byte once on the way forward and carries the count
-  // along: for long stretches that never settle the matcher, which the
-  // search back would read twice. At the first round that ends on a byte
-  // that settles it, the rest of the scan searches as the other mode does.
+  // Goes forward once and carries the count along: for long stretches
+  // that never settle the matcher, which the search back would read twice.
+  // Rounds in which nothing settles are passed in vectors, and the others
+  // classified byte by byte in bit masks. At the first round that ends on
+  // a byte that settles it, the rest of the scan searches as the other
+  // mode does.
   carry_forward,
 };
 
