@@ -2,7 +2,8 @@
 
 void file_counter::advance_counter() {
   advanced_ = true;
-  for (std::size_t at = name_.size() - suffix_size; at > digits_from; --at) {
+  for (std::size_t at = name_.size() - suffix.size(); at > prefix.size();
+       --at) {
     char& digit = name_[at - 1];
     if (digit != '9') {
       ++digit;
@@ -10,5 +11,5 @@ void file_counter::advance_counter() {
     }
     digit = '0';
   }
-  name_.insert(name_.begin() + digits_from, '1');
+  name_.insert(prefix.size(), 1, '1');
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Numbers the sound files of one run: sound001.wav, sound002.wav, ...
 // Past 999 the number widens (sound1000.wav) instead of leaving the digits.
@@ -16,8 +17,8 @@ class file_counter {
   void advance_counter();
 
  private:
-  static constexpr std::size_t digits_from = 5;  // after "sound"
-  static constexpr std::size_t suffix_size = 4;  // ".wav"
-  std::string name_ = "sound001.wav";
+  static constexpr std::string_view prefix = "sound";
+  static constexpr std::string_view suffix = ".wav";
+  std::string name_ = std::string(prefix) + "001" + std::string(suffix);
   bool advanced_ = false;
 };
