@@ -295,6 +295,54 @@ TEST_P(carve_archive_by_path, finds_the_state_in_stretches_that_never_settle) {
   }
 }
 
+// Every byte after each letter, deep in a stretch that never settles, at
+// every place in a round: the forward carry's pass over such rounds judges
+// a byte only after a letter, by a rule of its own, which must say
+// "settles" wherever the matcher does. The stretches are of four kinds,
+// so that a rule that goes wrong on one pair is not hidden by another
+// pair that stops the pass anyway: random pieces, and runs of "R", of
+// "RI" and of "RIF". Asked where the byte ends the scan, and after more
+// letters and a signature; in both modes.
+TEST_P(carve_archive_by_path,
+       judges_every_byte_after_a_letter_in_a_long_stretch) {
+  const signature_scanner scan = scanner_of(GetParam());
+  random_bits random(31);
+  const auto stretch = [&](std::size_t kind, std::size_t size) {
+    if (kind == 0) return unsettled_stretch(random, size);
+    const std::string piece = std::string("RIF").substr(0, kind);
+    std::string bytes;
+    while (bytes.size() < size) bytes += piece;
+    return bytes;
+  };
+  for (const std::string piece : {"R", "RI", "RIF"}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (std::size_t offset = 0; offset < 64; ++offset) {
+        const std::size_t kind =
+            (offset / 4 + static_cast<std::size_t>(byte)) % 4;
+        const std::string before = stretch(kind, 200 + offset) + piece;
+        const std::string data = before + static_cast<char>(byte) +
+                                 stretch(kind, 90) + "RIFF" +
+                                 std::string(64, 'y');
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+        for (const scan_mode mode : both_modes) {
+          for (const std::size_t end : {before.size() + 1, data.size()}) {
+            const model_stop expected =
+                model_scan(std::string_view(data).substr(0, end));
+            const scan_result found = scan(bytes, 0, end, mode);
+            const auto where = [&] {
+              return "byte " + std::to_string(byte) + " after \"" + piece +
+                     "\", " + std::to_string(before.size()) + " in, to " +
+                     std::to_string(end) + ", " + name_of(mode);
+            };
+            ASSERT_EQ(found.at, expected.at) << where();
+            ASSERT_EQ(found.state, expected.state) << where();
+          }
+        }
+      }
+    }
+  }
+}
+
 // Each scan says how the next should look: carrying forward after a long
 // run that never settles, searching back after a short one; and after a
 // plain run of 'R' that the search back counted, as fast as it searches.

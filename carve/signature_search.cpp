@@ -63,32 +63,75 @@ word whole_at(const unsigned char* at, word ends) {
 // 32 positions a round, with one branch, as the vector paths take theirs:
 // on near misses the filter passes nearly every round, and a branch per
 // word would be mispredicted half of the time.
+constexpr std::size_t word_stride = 32;
+
+// Whether a position of the round from `at` may hold a signature.
+bool passes_filter(const unsigned char* at) {
+  word candidates = 0;
+  for (std::size_t k = 0; k < word_stride; k += sizeof(word)) {
+    candidates |= zero_lanes(ends_at(at + k));
+  }
+  return candidates != 0;
+}
+
+// The first round from `pos` that passes the filter, or the first that
+// would read from `end` on.
+std::size_t round_that_passes(const unsigned char* data, std::size_t pos,
+                              std::size_t end) {
+  if (end < word_stride + 3) return pos;
+  const std::size_t last = end - word_stride - 3;
+  while (pos <= last && !passes_filter(data + pos)) pos += word_stride;
+  return pos;
+}
+
+// Whether any of the round's positions holds a whole signature. Each word
+// is loaded again rather than kept: the 32-bit build has too few registers
+// to hold a round.
+bool whole_in_round(const unsigned char* at) {
+  word found = 0;
+  for (std::size_t k = 0; k < word_stride; k += sizeof(word)) {
+    found |= zero_lanes(whole_at(at + k, ends_at(at + k)));
+  }
+  return found != 0;
+}
+
+// After a round at `pos` that passed the filter and holds no signature:
+// while the round after passes too, as near misses make them, the rounds
+// after it are tested whole straight away, without the filter, a few at a
+// time. Returns the round that holds a signature, `found` set, or the
+// first round left to the filter.
+[[gnu::noinline]] std::size_t rounds_after_a_pass(const unsigned char* data,
+                                                  std::size_t pos,
+                                                  std::size_t end,
+                                                  bool& found) {
+  constexpr std::size_t stride = word_stride;
+  constexpr int whole_rounds = 8;
+  for (;;) {
+    const std::size_t next = pos + stride;
+    if (next + stride + 3 > end) return next;
+    if (!passes_filter(data + next)) return next + stride;
+    for (int n = 0; n < whole_rounds && pos + 2 * stride + 3 <= end; ++n) {
+      pos += stride;
+      if (whole_in_round(data + pos)) {
+        found = true;
+        return pos;
+      }
+    }
+  }
+}
+
 std::size_t find_in_words(const unsigned char* data, std::size_t pos,
                           std::size_t end) {
-  constexpr std::size_t width = sizeof(word);
-  constexpr std::size_t count = 32 / width;
-  constexpr std::size_t stride = count * width;
-  while (pos + stride + 3 <= end) {
-    const unsigned char* at = data + pos;
-    word candidates = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      candidates |= zero_lanes(ends_at(at + k * width));
-    }
-    if (candidates != 0) {
-      // Each word is loaded again rather than kept: the 32-bit build has
-      // too few registers to hold a round.
-      word found = 0;
-      for (std::size_t k = 0; k < count; ++k) {
-        const unsigned char* word_at = at + k * width;
-        found |= zero_lanes(whole_at(word_at, ends_at(word_at)));
-      }
-      // Only the round that holds a signature is looked at byte by byte,
-      // which finds the first whatever the byte order.
-      if (found != 0) return find_by_bytes(data, pos, pos + stride + 3);
-    }
-    pos += stride;
+  constexpr std::size_t stride = word_stride;
+  for (;;) {
+    pos = round_that_passes(data, pos, end);
+    if (pos + stride + 3 > end) return find_by_bytes(data, pos, end);
+    bool found = whole_in_round(data + pos);
+    if (!found) pos = rounds_after_a_pass(data, pos, end, found);
+    // Only the round that holds a signature is looked at byte by byte,
+    // which finds the first whatever the byte order.
+    if (found) return find_by_bytes(data, pos, pos + stride + 3);
   }
-  return find_by_bytes(data, pos, end);
 }
 
 // The rest of a run of 'R' before `at`, byte by byte, once the wider
@@ -478,20 +521,32 @@ bool unsettled_round_words(const unsigned char* base, word& bytes) {
 }
 
 // As `unsettled_round_words`, for the forward carry only, where the byte
-// before `base` is known not to settle the matcher: a byte with its high
-// bit set then stands in the round itself and settles it, so the pairs
-// need not look at the high bits of the bytes before, and no lane needs
-// its verdict masked until the round is judged as a whole. The loop is
-// kept rolled, which keeps all it needs in the 32-bit build's few
-// registers.
+// before `base` is known not to settle the matcher, and so is a letter.
+// Then the first byte of the round that settles it, if any, follows a
+// letter, and a lane need only be judged exactly where its byte before is
+// one. There the matcher goes on at an 'R', and at the pairs "RI" and
+// "IF": (byte ^ 0x3c) + (before ^ 0x42) is 0x85 for both, and for no other
+// byte after a letter (the tests try every one), so one sum and one exact
+// test for zero stand for the two pairs' four compares. No byte is masked
+// to its low seven bits first: where the bytes have their high bits clear,
+// no lane's sum carries and every compare is exact; a byte with its high
+// bit set settles the round by itself (`| now`), and the sums it throws
+// off carry only into the lanes after it, whose verdict no longer
+// matters. The loop is unrolled twice, not more, which keeps all it needs
+// in the 32-bit build's few registers.
 bool unsettled_round_ahead_words(const unsigned char* base, word& bytes) {
+  constexpr word lows = ones * 0x7f;
   word settling = 0;
   word round_bytes = 0;
-#pragma GCC unroll 1
+#pragma GCC unroll 2
   for (std::size_t k = 0; k < 32; k += sizeof(word)) {
     const word now = load_word(base + k);
-    const lane_compares lanes = compared(now, load_word(base + k - 1));
-    settling |= (lanes.not_r & lanes.not_ri & lanes.not_if) | now;
+    const word before = load_word(base + k - 1);
+    const word not_r = (now ^ (ones * 'R')) + lows;
+    const word pair =
+        ((now ^ (ones * 0x3c)) + (before ^ (ones * 0x42))) ^ (ones * 0x85);
+    const word not_pair = ((pair & lows) + lows) | pair;
+    settling |= (not_r & not_pair) | now;
     round_bytes ^= now;
   }
   if ((settling & highs) != 0) return false;
@@ -754,23 +809,46 @@ std::size_t first_of(std::size_t pos, std::uint64_t bits) {
 // unrolled, which runs faster there.
 constexpr int vector_round_unroll = sizeof(void*) == 4 ? 1 : 4;
 
-// Whether no lane of the 64 positions from `base` settles, the byte before
-// `base` read too; if none does, the mask of their 'R' lanes, XORed
-// together, is XORed into `r_seen`: a general register, where the 32-bit
-// build has one to spare and no vector register.
-[[gnu::target("sse2")]] inline bool unsettled_round_sse2(
+// Whether no lane of the 64 positions from `base` settles, by the lane
+// check `unsettled` (the byte before `base` read too); if none does, the
+// mask of their 'R' lanes, XORed together, is XORed into `r_seen`: a
+// general register, where the 32-bit build has one to spare and no vector
+// register.
+template <__m128i (*unsettled)(const unsigned char*, __m128i)>
+[[gnu::target("sse2")]] inline bool unsettled_round_of_sse2(
     const unsigned char* base, unsigned& r_seen) {
   __m128i r_round = equal_sse2(base, 'R');
-  __m128i unsettled = unsettled_sse2(base, r_round);
+  __m128i all = unsettled(base, r_round);
 #pragma GCC unroll vector_round_unroll
   for (int k = 1; k < 4; ++k) {
     const __m128i r = equal_sse2(base + 16 * k, 'R');
-    unsettled = _mm_and_si128(unsettled, unsettled_sse2(base + 16 * k, r));
+    all = _mm_and_si128(all, unsettled(base + 16 * k, r));
     r_round = _mm_xor_si128(r_round, r);
   }
-  if (_mm_movemask_epi8(unsettled) != 0xffff) return false;
+  if (_mm_movemask_epi8(all) != 0xffff) return false;
   r_seen ^= static_cast<unsigned>(_mm_movemask_epi8(r_round));
   return true;
+}
+
+// As `unsettled_sse2`, for the forward carry only, where the byte
+// before `base` is known not to settle the matcher (see
+// `unsettled_round_ahead_words`): the first byte of the round that settles
+// it, if any, then follows a letter, so each lane need only be judged
+// exactly after a letter. There, besides an 'R', the matcher takes only the
+// letter that comes next in "RIF": min(before - 3, 'I') is 'I' after 'R'
+// and 'F' after 'I', and after 'F' it is 'C', which no byte raised to at
+// least 'E' is; so a lane goes on where it is an 'R' or where max(byte,
+// 'E') is that letter. Two compares, a max, a min, a subtraction and an OR,
+// where the exact check takes five compares and four logical operations.
+[[gnu::target("sse2")]] inline __m128i unsettled_after_letter_sse2(
+    const unsigned char* at, __m128i r) {
+  const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i before =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+  const __m128i next =
+      _mm_min_epu8(_mm_sub_epi8(before, _mm_set1_epi8(3)), _mm_set1_epi8('I'));
+  return _mm_or_si128(
+      r, _mm_cmpeq_epi8(_mm_max_epu8(now, _mm_set1_epi8('E')), next));
 }
 
 struct sse2_form {
@@ -804,16 +882,15 @@ struct sse2_form {
                                                      std::size_t at) {
     return count_r_sse2(data, pos, at);
   }
-  // Any byte before is judged exactly: the pass forward is the same.
   static constexpr std::size_t pass_width = 64;
   using r_lanes = unsigned;
   [[gnu::target("sse2")]] static bool unsettled_round(const unsigned char* base,
                                                       unsigned& r_seen) {
-    return unsettled_round_sse2(base, r_seen);
+    return unsettled_round_of_sse2<unsettled_sse2>(base, r_seen);
   }
   [[gnu::target("sse2")]] static bool unsettled_round_ahead(
       const unsigned char* base, unsigned& r_seen) {
-    return unsettled_round_sse2(base, r_seen);
+    return unsettled_round_of_sse2<unsettled_after_letter_sse2>(base, r_seen);
   }
   static int parity(unsigned r_seen) { return parity_of(r_seen); }
   [[gnu::target("sse2")]] static lanes_of<std::uint64_t> lanes(
@@ -837,16 +914,29 @@ struct sse2_form {
              _mm256_and_si256(equal_avx2(at, 'F'), equal_avx2(at - 1, 'I'))));
 }
 
-[[gnu::target("avx2")]] inline bool unsettled_round_avx2(
+template <__m256i (*unsettled)(const unsigned char*, __m256i)>
+[[gnu::target("avx2")]] inline bool unsettled_round_of_avx2(
     const unsigned char* base, unsigned& r_seen) {
   const __m256i low_r = equal_avx2(base, 'R');
   const __m256i high_r = equal_avx2(base + 32, 'R');
-  const __m256i unsettled = _mm256_and_si256(unsettled_avx2(base, low_r),
-                                             unsettled_avx2(base + 32, high_r));
-  if (_mm256_movemask_epi8(unsettled) != -1) return false;
+  const __m256i all =
+      _mm256_and_si256(unsettled(base, low_r), unsettled(base + 32, high_r));
+  if (_mm256_movemask_epi8(all) != -1) return false;
   r_seen ^= static_cast<unsigned>(
       _mm256_movemask_epi8(_mm256_xor_si256(low_r, high_r)));
   return true;
+}
+
+// As `unsettled_after_letter_sse2`, 32 lanes at a time.
+[[gnu::target("avx2")]] inline __m256i unsettled_after_letter_avx2(
+    const unsigned char* at, __m256i r) {
+  const __m256i now = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i before =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+  const __m256i next = _mm256_min_epu8(
+      _mm256_sub_epi8(before, _mm256_set1_epi8(3)), _mm256_set1_epi8('I'));
+  return _mm256_or_si256(
+      r, _mm256_cmpeq_epi8(_mm256_max_epu8(now, _mm256_set1_epi8('E')), next));
 }
 
 struct avx2_form {
@@ -882,16 +972,15 @@ struct avx2_form {
                                                      std::size_t at) {
     return count_r_avx2(data, pos, at);
   }
-  // Any byte before is judged exactly: the pass forward is the same.
   static constexpr std::size_t pass_width = 64;
   using r_lanes = unsigned;
   [[gnu::target("avx2")]] static bool unsettled_round(const unsigned char* base,
                                                       unsigned& r_seen) {
-    return unsettled_round_avx2(base, r_seen);
+    return unsettled_round_of_avx2<unsettled_avx2>(base, r_seen);
   }
   [[gnu::target("avx2")]] static bool unsettled_round_ahead(
       const unsigned char* base, unsigned& r_seen) {
-    return unsettled_round_avx2(base, r_seen);
+    return unsettled_round_of_avx2<unsettled_after_letter_avx2>(base, r_seen);
   }
   static int parity(unsigned r_seen) { return parity_of(r_seen); }
   [[gnu::target("avx2")]] static lanes_of<std::uint64_t> lanes(
@@ -1004,18 +1093,27 @@ inline uint8x16_t unsettled_neon(const unsigned char* at, uint8x16_t r) {
                   vandq_u8(equal_neon(at, 'F'), equal_neon(at - 1, 'I'))));
 }
 
-inline bool unsettled_round_neon(const unsigned char* base,
-                                 uint8x16_t& r_seen) {
+template <uint8x16_t (*unsettled)(const unsigned char*, uint8x16_t)>
+inline bool unsettled_round_of_neon(const unsigned char* base,
+                                    uint8x16_t& r_seen) {
   uint8x16_t r_round = equal_neon(base, 'R');
-  uint8x16_t unsettled = unsettled_neon(base, r_round);
+  uint8x16_t all = unsettled(base, r_round);
   for (int k = 1; k < 4; ++k) {
     const uint8x16_t r = equal_neon(base + 16 * k, 'R');
-    unsettled = vandq_u8(unsettled, unsettled_neon(base + 16 * k, r));
+    all = vandq_u8(all, unsettled(base + 16 * k, r));
     r_round = veorq_u8(r_round, r);
   }
-  if (vminvq_u8(unsettled) != 0xff) return false;
+  if (vminvq_u8(all) != 0xff) return false;
   r_seen = veorq_u8(r_seen, r_round);
   return true;
+}
+
+// As `unsettled_after_letter_sse2`, for the forward carry only.
+inline uint8x16_t unsettled_after_letter_neon(const unsigned char* at,
+                                              uint8x16_t r) {
+  const uint8x16_t next =
+      vminq_u8(vsubq_u8(vld1q_u8(at - 1), vdupq_n_u8(3)), vdupq_n_u8('I'));
+  return vorrq_u8(r, vceqq_u8(vmaxq_u8(vld1q_u8(at), vdupq_n_u8('E')), next));
 }
 
 // The parity of the lanes of all ones.
@@ -1052,15 +1150,14 @@ struct neon_form {
                              std::size_t at) {
     return count_r_neon(data, pos, at);
   }
-  // Any byte before is judged exactly: the pass forward is the same.
   static constexpr std::size_t pass_width = 64;
   using r_lanes = uint8x16_t;
   static bool unsettled_round(const unsigned char* base, uint8x16_t& r_seen) {
-    return unsettled_round_neon(base, r_seen);
+    return unsettled_round_of_neon<unsettled_neon>(base, r_seen);
   }
   static bool unsettled_round_ahead(const unsigned char* base,
                                     uint8x16_t& r_seen) {
-    return unsettled_round_neon(base, r_seen);
+    return unsettled_round_of_neon<unsettled_after_letter_neon>(base, r_seen);
   }
   static int parity(uint8x16_t r_seen) { return parity_neon(r_seen); }
   static lanes_of<std::uint64_t> lanes(const unsigned char* at) {
