@@ -96,10 +96,11 @@ bool whole_in_round(const unsigned char* at) {
 }
 
 // After a round at `pos` that passed the filter and holds no signature:
-// while the round after passes too, as near misses make them, the rounds
-// after it are tested whole straight away, without the filter, a few at a
-// time. Returns the round that holds a signature, `found` set, or the
-// first round left to the filter.
+// while the round after it passes too, as near misses make them, that
+// round and the seven after it are tested whole, those seven without the
+// filter. Kept out of line, so that the loop over rounds that do not pass
+// keeps its constants in registers. Returns the round that holds a
+// signature, `found` set, or the first round left to the filter.
 [[gnu::noinline]] std::size_t rounds_after_a_pass(const unsigned char* data,
                                                   std::size_t pos,
                                                   std::size_t end,
