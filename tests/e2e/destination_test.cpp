@@ -163,7 +163,8 @@ TEST_F(run, replaces_a_file_with_other_names_without_touching_them) {
       write_file(game / row.outside, kept);
     } else {
       write_file(game / "sfx.res", row.first_run_archive);
-      ASSERT_EQ(run_tool(game.path(), {}).status, 0) << row.what;
+      const run_result first = run_tool(game.path(), {});
+      ASSERT_EQ(first.status, 0) << row.what << ", printed:\n" << first.output;
       kept = read_file(game / "SFX/sound002.wav");
       ASSERT_EQ(mkdir((game / "snapshot").c_str(), 0755), 0);
       for (const char* name : {"sound001.wav", "sound002.wav"}) {
