@@ -465,40 +465,28 @@ scan_result scan_by(const unsigned char* data, std::size_t pos, std::size_t end,
           long_run_ahead ? scan_mode::carry_forward : scan_mode::search_back};
 }
 
-// The three compares of a word's lanes with the bytes before them in
-// `before`, sharing their work: each lane's seven low bits are XORed with
-// the letters and carried into the high bit, which is then set where the
-// lane is not an 'R', where the pair is not "RI", and where it is not
-// "IF", as far as the low bits tell.
-struct lane_compares {
-  word not_r;
-  word not_ri;
-  word not_if;
-};
-
-lane_compares compared(word now, word before) {
-  constexpr word lows = ones * 0x7f;
-  const word now_low = now & lows;
-  const word before_low = before & lows;
-  return {(now_low ^ (ones * 'R')) + lows,
-          ((now_low ^ (ones * 'I')) | (before_low ^ (ones * 'R'))) + lows,
-          ((now_low ^ (ones * 'F')) | (before_low ^ (ones * 'I'))) + lows};
-}
-
-// A word's lanes judged for `settles_after`, as high bits: `settles` where
-// a lane is not an 'R', nor an 'I' after 'R', nor an 'F' after 'I';
-// `not_r` where it is not an 'R'. A lane whose own high bit is set, or
-// whose byte before has it, is none of the letters.
+// A word's lanes judged for `settles_after`, with the bytes before them in
+// `before`, as high bits: `settles` where a lane is not an 'R', nor an 'I'
+// after 'R', nor an 'F' after 'I'; `not_r` where it is not an 'R'. The
+// compares share their work: each lane's low seven bits are XORed with the
+// letters and carried into the high bit, and a lane whose own high bit is
+// set, or whose byte before has it, is none of the letters.
 struct judged_lanes {
   word settles;
   word not_r;
 };
 
 judged_lanes judged(word now, word before) {
-  const lane_compares lanes = compared(now, before);
-  return {
-      ((lanes.not_r & ((lanes.not_ri & lanes.not_if) | before)) | now) & highs,
-      (lanes.not_r | now) & highs};
+  constexpr word lows = ones * 0x7f;
+  const word now_low = now & lows;
+  const word before_low = before & lows;
+  const word not_r = (now_low ^ (ones * 'R')) + lows;
+  const word not_ri =
+      ((now_low ^ (ones * 'I')) | (before_low ^ (ones * 'R'))) + lows;
+  const word not_if =
+      ((now_low ^ (ones * 'F')) | (before_low ^ (ones * 'I'))) + lows;
+  return {((not_r & ((not_ri & not_if) | before)) | now) & highs,
+          (not_r | now) & highs};
 }
 
 // The 'R' of rounds in which nothing settles, whose bytes are all 'R', 'I'
@@ -831,8 +819,8 @@ template <__m128i (*unsettled)(const unsigned char*, __m128i)>
   return true;
 }
 
-// As `unsettled_sse2`, for the forward carry only, where the byte
-// before `base` is known not to settle the matcher (see
+// As `unsettled_sse2`, for the forward carry only, where the byte before
+// the round is known not to settle the matcher (see
 // `unsettled_round_ahead_words`): the first byte of the round that settles
 // it, if any, then follows a letter, so each lane need only be judged
 // exactly after a letter. There, besides an 'R', the matcher takes only the

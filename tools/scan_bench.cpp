@@ -97,16 +97,6 @@ bool carve_is_whole(const counting_sink& sink,
   return sink.files == cuts.size() && sink.bytes == expected_bytes;
 }
 
-// Whether one carve over `path` makes the files of the index.
-bool carve_is_right(search_path path, const std::vector<unsigned char>& archive,
-                    const std::vector<std::uint64_t>& cuts) {
-  memory_blocks source(archive);
-  counting_sink sink;
-  file_counter counter;
-  return carve_archive_by(path, source, sink, counter) == carve_status::done &&
-         carve_is_whole(sink, cuts, archive.size());
-}
-
 // A loaded archive and its generator's cuts.
 struct archive_data {
   std::vector<unsigned char> bytes;
@@ -114,7 +104,7 @@ struct archive_data {
 };
 
 // Seconds of one carve of `archive` on `path`, or a negative figure if it
-// was wrong.
+// did not make the files of the index.
 double time_carve(search_path path, const archive_data& archive) {
   memory_blocks source(archive.bytes);
   counting_sink sink;
@@ -183,7 +173,7 @@ bool bench_archive(const char* name, const archive_data& archive,
                    std::vector<measured>& results) {
   for (const search_path path : runnable_search_paths()) {
     const std::string path_name(name_of(path));
-    if (runs == 0 && carve_is_right(path, archive.bytes, archive.cuts)) {
+    if (runs == 0 && time_carve(path, archive) >= 0) {
       std::printf("%-10s %-6s carves every sound whole\n", name,
                   path_name.c_str());
       continue;
