@@ -8,16 +8,26 @@
 
 // The scanner's search for the next "RIFF", in each form a processor may
 // run. The scan takes the fastest this processor has, chosen once; tests
-// and the scan benchmark run every form through the same carve.
+// and the scan benchmark run every form through the same carve. Each form
+// is one processor's vectors (carve/search/) under one algorithm
+// (carve/search/algorithm.h), and a build names only the forms it has.
 
+#if defined(__i386__) || defined(__x86_64__)
+#define QUORVANDELISH_X86 1
 enum class search_path {
   words,  // a machine word's positions at a time: any processor
   sse2,   // sixteen positions at a time
   avx2,   // thirty-two positions at a time
-#if defined(__aarch64__)
-  neon,  // sixteen positions at a time: every 64-bit ARM processor
-#endif
 };
+#elif defined(__aarch64__)
+#define QUORVANDELISH_NEON 1
+enum class search_path {
+  words,
+  neon,  // sixteen positions at a time: every 64-bit ARM processor
+};
+#else
+enum class search_path { words };
+#endif
 
 // The paths this processor can run, `words` first and the fastest last.
 [[nodiscard]] std::vector<search_path> runnable_search_paths();

@@ -1,0 +1,419 @@
+#pragma once
+
+#include <cstddef>
+
+#include "carve/search/vector.h"
+#include "carve/signature_search.h"
+
+// The scan, once for every processor: `scan_by<V>` over a processor's
+// vectors `V` (carve/search/vector.h). Each processor's file instantiates
+// it inside its own entry, which carries that processor's target, so that
+// everything the scan runs is inlined into code built for it alone.
+
+namespace search_algorithm {
+// Each file that includes it has a copy of its own, built for its
+// processor, which the linker never takes for another's.
+namespace {
+
+using namespace search_bits;
+
+// What is left of a block after a wider search, a few bytes at a time.
+std::size_t find_by_bytes(const unsigned char* data, std::size_t pos,
+                          std::size_t end) {
+  for (; pos + 4 <= end; ++pos) {
+    if (data[pos] == 'R' && data[pos + 1] == 'I' && data[pos + 2] == 'F' &&
+        data[pos + 3] == 'F') {
+      return pos;
+    }
+  }
+  return end;
+}
+
+// A position may start a signature where its first byte is 'R' and its
+// fourth 'F': a quick filter that sound data seldom passes.
+template <typename V>
+[[gnu::always_inline]] inline auto ends_at(const unsigned char* at) {
+  return V::both(V::equal(at, 'R'), V::equal(at + 3, 'F'));
+}
+
+template <typename V>
+[[gnu::always_inline]] inline auto middles_at(const unsigned char* at) {
+  return V::both(V::equal(at + 1, 'I'), V::equal(at + 2, 'F'));
+}
+
+template <typename V>
+[[gnu::always_inline]] inline auto whole_at(const unsigned char* at) {
+  return V::both(ends_at<V>(at), middles_at<V>(at));
+}
+
+// Whether a position of the round from `at` passes the filter, or holds a
+// whole signature: one branch a round, whatever the bytes, so that near
+// misses never cost a branch each.
+template <typename V>
+[[gnu::always_inline]] inline bool passes_filter(const unsigned char* at) {
+  auto found = V::marked(ends_at<V>(at));
+  for (std::size_t k = V::lanes; k < V::round; k += V::lanes) {
+    found = V::either(found, V::marked(ends_at<V>(at + k)));
+  }
+  return V::any(found);
+}
+
+template <typename V>
+[[gnu::always_inline]] inline bool holds_signature(const unsigned char* at) {
+  auto found = V::marked(whole_at<V>(at));
+  for (std::size_t k = V::lanes; k < V::round; k += V::lanes) {
+    found = V::either(found, V::marked(whole_at<V>(at + k)));
+  }
+  return V::any(found);
+}
+
+// The first signature of a round that holds one.
+template <typename V>
+std::size_t first_signature(const unsigned char* data, std::size_t pos) {
+  for (std::size_t k = 0;; k += V::lanes) {
+    const auto found = V::marked(whole_at<V>(data + pos + k));
+    if (V::any(found)) return pos + k + V::first(found);
+  }
+}
+
+// The first round from `pos` that passes the filter, or the first that
+// would read from `end` on.
+template <typename V>
+std::size_t round_that_passes(const unsigned char* data, std::size_t pos,
+                              std::size_t end) {
+  if (end < V::round + 3) return pos;
+  const std::size_t last = end - V::round - 3;
+  while (pos <= last && !passes_filter<V>(data + pos)) pos += V::round;
+  return pos;
+}
+
+// After a round at `pos` that passed the filter and holds no signature:
+// while the round after it passes too, that round and the ones after it
+// are tested whole, without the filter. Kept out of line, so that the loop
+// over rounds that do not pass keeps its constants in registers. Returns
+// the round that holds a signature, `found` set, or the first round left
+// to the filter.
+template <typename V>
+[[gnu::noinline]] std::size_t rounds_after_a_pass(const unsigned char* data,
+                                                  std::size_t pos,
+                                                  std::size_t end,
+                                                  bool& found) {
+  constexpr std::size_t stride = V::round;
+  for (;;) {
+    const std::size_t next = pos + stride;
+    if (next + stride + 3 > end) return next;
+    if (!passes_filter<V>(data + next)) return next + stride;
+    for (int n = 0; n < V::whole_rounds && pos + 2 * stride + 3 <= end; ++n) {
+      pos += stride;
+      if (holds_signature<V>(data + pos)) {
+        found = true;
+        return pos;
+      }
+    }
+  }
+}
+
+// The first whole signature in [pos, end), or `end`.
+template <typename V>
+std::size_t find(const unsigned char* data, std::size_t pos, std::size_t end) {
+  constexpr std::size_t stride = V::round;
+  if constexpr (V::whole_rounds == 0) {
+    for (; pos + stride + 3 <= end; pos += stride) {
+      if (passes_filter<V>(data + pos) && holds_signature<V>(data + pos)) {
+        return first_signature<V>(data, pos);
+      }
+    }
+    return find_by_bytes(data, pos, end);
+  } else {
+    for (;;) {
+      pos = round_that_passes<V>(data, pos, end);
+      if (pos + stride + 3 > end) return find_by_bytes(data, pos, end);
+      bool found = holds_signature<V>(data + pos);
+      if (!found) pos = rounds_after_a_pass<V>(data, pos, end, found);
+      if (found) return first_signature<V>(data, pos);
+    }
+  }
+}
+
+// How many 'R' stand directly before `at`, no further back than `pos`: a
+// round at a time, then byte by byte.
+template <typename V>
+[[gnu::always_inline]] inline std::size_t count_r(const unsigned char* data,
+                                                  std::size_t pos,
+                                                  std::size_t at) {
+  std::size_t from = at;
+  while (from - pos >= V::round) {
+    const unsigned char* block = data + from - V::round;
+    auto all = V::equal(block, 'R');
+    for (std::size_t k = V::lanes; k < V::round; k += V::lanes) {
+      all = V::both(all, V::equal(block + k, 'R'));
+    }
+    if (!V::every(all)) break;
+    from -= V::round;
+  }
+  while (from > pos && data[from - 1] == 'R') --from;
+  return at - from;
+}
+
+// One vector of `unsettled_round`.
+template <typename V, bool ahead, typename lanes>
+[[gnu::always_inline]] inline void round_step(const unsigned char* at,
+                                              lanes& all,
+                                              typename V::r_lanes& r_round) {
+  if constexpr (ahead) {
+    all = V::both(all, V::unsettled_after_letter(at));
+  } else {
+    all = V::both(all, V::unsettled(at));
+  }
+  r_round = V::with_r(r_round, at);
+}
+
+// Whether no lane of the round from `base` settles the matcher, by the
+// check `ahead` picks (the byte before `base` read too); if none does, the
+// round's 'R' are added to `r_seen`.
+template <typename V, bool ahead>
+[[gnu::always_inline]] inline bool unsettled_round(
+    const unsigned char* base, typename V::r_count& r_seen) {
+  auto all = V::everywhere();
+  typename V::r_lanes r_round{};
+  // A pragma's count cannot depend on a template here.
+  constexpr int unroll = ahead ? V::unroll_ahead : V::unroll_back;
+  if constexpr (unroll == 1) {
+#pragma GCC unroll 1
+    for (std::size_t k = 0; k < V::round; k += V::lanes) {
+      round_step<V, ahead>(base + k, all, r_round);
+    }
+  } else if constexpr (unroll == 2) {
+#pragma GCC unroll 2
+    for (std::size_t k = 0; k < V::round; k += V::lanes) {
+      round_step<V, ahead>(base + k, all, r_round);
+    }
+  } else {
+    for (std::size_t k = 0; k < V::round; k += V::lanes) {
+      round_step<V, ahead>(base + k, all, r_round);
+    }
+  }
+  if (!V::every(all)) return false;
+  r_seen = V::counted(r_seen, r_round);
+  return true;
+}
+
+// The matcher settles (is idle) after every byte but an 'R', an 'I' after
+// 'R' and an 'F' after 'I'.
+bool settles_after(const unsigned char* data, std::size_t pos, std::size_t i) {
+  const unsigned char byte = data[i];
+  // At `pos` the matcher was idle, whatever stands before it.
+  const unsigned char before = i > pos ? data[i - 1] : 0;
+  return byte != 'R' && !(byte == 'I' && before == 'R') &&
+         !(byte == 'F' && before == 'I');
+}
+
+// The matcher's run since its last settling point, as far as a scan has
+// looked: up to `at`, begun at `since`, `r_parity` the parity of its 'R'.
+struct run_so_far {
+  std::size_t at;
+  std::size_t since;
+  int r_parity;
+};
+
+// The matcher's state at the end of a run: within a match exactly where the
+// run holds an odd number of 'R', a match that began at the last 'R', at
+// most three bytes back.
+int state_after(const unsigned char* data, const run_so_far& run) {
+  if (run.r_parity == 0) return 0;
+  std::size_t last_r = run.at - 1;
+  while (data[last_r] != 'R') --last_r;
+  return static_cast<int>(run.at - last_r);
+}
+
+// What a search back found: the run, and how many 'R' stand directly
+// before its end.
+struct searched_back {
+  run_so_far run;
+  std::size_t r_run;
+};
+
+// The search back, from the signature at `at` to the last point before it
+// where the matcher settles, no further than `bound`, where the scan knew
+// the run already. Most signatures follow a byte that settles it by
+// itself. Else the run of 'R' just before is counted as fast as the finder
+// searches, then rounds in which no lane settles are passed, their 'R'
+// counted, and only the vector that holds the last settling point is read
+// lane by lane. Within a vector of the block's start, bytes one by one.
+template <typename V>
+searched_back run_before(const unsigned char* data, std::size_t pos,
+                         std::size_t bound, std::size_t at) {
+  using bits = typename V::carry_bits;
+  if (at == bound) return {{at, bound, 0}, 0};
+  if (settles_after(data, pos, at - 1)) return {{at, at, 0}, 0};
+  const std::size_t run = count_r<V>(data, bound, at);
+  typename V::r_count r_rounds{};
+  std::size_t from = at - run;
+  while (from - bound >= V::round && from > V::round &&
+         unsettled_round<V, false>(data + from - V::round, r_rounds)) {
+    from -= V::round;
+  }
+  // 'R' positions XORed: their parity is the count's.
+  bits r_seen = static_cast<bits>((run & 1) ^ V::parity(r_rounds));
+  std::size_t since = bound;
+  while (from > bound) {
+    if (from <= V::lanes) {
+      int r_count = parity_of(r_seen);
+      for (; from > bound && !settles_after(data, pos, from - 1); --from) {
+        r_count ^= data[from - 1] == 'R';
+      }
+      r_seen = static_cast<bits>(r_count);
+      since = from;
+      break;
+    }
+    const std::size_t base = from - V::lanes;
+    bits settles = V::settling_bits(data + base);
+    bits r = V::bits(data + base, 'R');
+    if (base < bound) {
+      const bits inside = static_cast<bits>(~bits{0} << (bound - base));
+      settles &= inside;
+      r &= inside;
+    }
+    if (settles != 0) {
+      const unsigned last = top_bit(settles);
+      r_seen ^= static_cast<bits>(r >> last >> 1);
+      since = base + last + 1;
+      break;
+    }
+    r_seen ^= r;
+    from = base;
+  }
+  return {{at, since, parity_of(r_seen)}, run};
+}
+
+// The search forward that carries the run along, for long stretches that
+// never settle the matcher: each round of carry_bits positions is
+// classified once into masks of 'R', 'I' and 'F', and both the settling
+// points and the whole signatures come from those, the byte before each
+// from the masks shifted, with the last bits of the round before. The
+// run's 'R' are kept as a mask XORed round after round. After each round
+// the run outlasts, the rounds in which nothing settles are passed in
+// vectors; the round that stops the pass is read again, to be classified.
+// A round that ends on a settling byte leaves nothing to carry: the rest
+// goes to the search forward. Returns the first whole signature or `end`,
+// with `known` carried up to it or to where the rounds stopped.
+template <typename V>
+std::size_t carry_forward(const unsigned char* data, std::size_t pos,
+                          std::size_t end, run_so_far& known) {
+  using bits = typename V::carry_bits;
+  constexpr std::size_t width = sizeof(bits) * 8;
+  constexpr unsigned top = width - 1;
+  std::size_t base = pos;
+  std::size_t since = pos;
+  bits r_seen = 0;
+  // From the round before: whether its last byte is an 'R', an 'I', and
+  // the last bits of its "RI" and "IF" pairs, each pair at its second byte.
+  // None at `pos`, where the matcher was idle whatever stands before it.
+  bits r_last = 0;
+  bits i_last = 0;
+  bits ri_last = 0;
+  bits if_last = 0;
+  for (; base + width <= end; base += width) {
+    bits r = 0;
+    bits i = 0;
+    bits f = 0;
+    for (std::size_t k = 0; k < width; k += V::lanes) {
+      r |= static_cast<bits>(V::bits(data + base + k, 'R') << k);
+      i |= static_cast<bits>(V::bits(data + base + k, 'I') << k);
+      f |= static_cast<bits>(V::bits(data + base + k, 'F') << k);
+    }
+    const bits ri = i & (r << 1 | r_last);
+    const bits if_pairs = f & (i << 1 | i_last);
+    // "RIFF" ends where an "IF" pair's 'F' is followed by an 'F', two
+    // bytes after an "RI" pair's 'I'.
+    const bits ends = f & (if_pairs << 1 | if_last) & (ri << 2 | ri_last);
+    bits settles = ~(r | ri | if_pairs);
+    if ((ends | settles) != 0) {
+      if (ends == 0 && settles >> top != 0) {
+        known = {base + width, base + width, 0};
+        return find<V>(data, base + width, end);
+      }
+      if (ends != 0) {
+        const unsigned last_byte = lowest_bit(ends);
+        const std::size_t at = base + last_byte - 3;
+        // Its 'R', 'I' and 'F' settle nothing, so a signature begun in the
+        // round before leaves the run as it was there, without that 'R'.
+        if (last_byte < 3) {
+          known = {at, since, parity_of(r_seen) ^ 1};
+          return at;
+        }
+        const bits below = (bits{1} << (last_byte - 3)) - 1;
+        settles &= below;
+        r &= below;
+        if (settles != 0) {
+          const unsigned last = top_bit(settles);
+          since = base + last + 1;
+          r_seen = r >> last >> 1;
+        } else {
+          r_seen ^= r;
+        }
+        known = {at, since, parity_of(r_seen)};
+        return at;
+      }
+      const unsigned last = top_bit(settles);
+      since = base + last + 1;
+      r_seen = r >> last >> 1;
+    } else {
+      r_seen ^= r;
+    }
+    // The byte before the pass is the round's last, which does not settle
+    // the matcher: what `unsettled_after_letter` needs.
+    typename V::r_count r_rounds{};
+    std::size_t next = base + width;
+    while (end - next >= V::round &&
+           unsettled_round<V, true>(data + next, r_rounds)) {
+      next += V::round;
+    }
+    if (next != base + width) {
+      r_seen ^= static_cast<bits>(V::parity(r_rounds));
+      const unsigned char* last = data + next;
+      r_last = last[-1] == 'R';
+      i_last = last[-1] == 'I';
+      ri_last = static_cast<bits>((last[-3] == 'R' && last[-2] == 'I') |
+                                  ((last[-2] == 'R' && last[-1] == 'I') << 1));
+      if_last = last[-2] == 'I' && last[-1] == 'F';
+      base = next - width;
+      continue;
+    }
+    r_last = r >> top;
+    i_last = i >> top;
+    ri_last = ri >> (top - 1);
+    if_last = if_pairs >> top;
+  }
+  // A signature may still end in the bytes left, begun in the last round.
+  const std::size_t at = find_by_bytes(data, base > pos ? base - 3 : pos, end);
+  known = at < base ? run_so_far{at, since, parity_of(r_seen) ^ 1}
+                    : run_so_far{base, since, parity_of(r_seen)};
+  return at;
+}
+
+// The scan: the first whole signature and the matcher's state there. A
+// search back that reached where the forward carry stopped found no
+// settling point on the way, and joins the run carried there. A long run
+// turns the next scan to the forward carry, unless the search back
+// counted it as a plain run of 'R', which it does at the finder's speed.
+template <typename V>
+scan_result scan_by(const unsigned char* data, std::size_t pos, std::size_t end,
+                    scan_mode mode) {
+  run_so_far known{pos, pos, 0};
+  const std::size_t at = mode == scan_mode::carry_forward
+                             ? carry_forward<V>(data, pos, end, known)
+                             : find<V>(data, pos, end);
+  const searched_back back = run_before<V>(data, pos, known.at, at);
+  run_so_far run = back.run;
+  if (run.since == known.at) {
+    run = {run.at, known.since, known.r_parity ^ run.r_parity};
+  }
+  const bool long_run_ahead =
+      at - run.since >= long_unsettled_run && at - back.r_run > run.since;
+  return {at, state_after(data, run),
+          long_run_ahead ? scan_mode::carry_forward : scan_mode::search_back};
+}
+
+}  // namespace
+}  // namespace search_algorithm

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What a processor gives the search (carve/search/algorithm.h): a struct of
+// static members, in a file of its own, inside a namespace named for the
+// processor, so that the linker never merges one processor's inline code
+// with another's. A vector holds `lanes` positions of the archive, the
+// lowest first; each function that reads one at `at` reads at+0 to
+// at+lanes-1 (the settling checks read at-1 too). Members whose
+// instructions the rest of the program may not assume carry the
+// processor's `[[gnu::target]]`.
+//
+// Sizes:
+//   lanes          positions a vector holds
+//   round          positions taken with one branch by the filter, the
+//                  count of 'R' and the passes over unsettled bytes: a
+//                  multiple of `lanes`
+//   unroll_back, unroll_ahead
+//                  how far the passes over unsettled bytes, back and
+//                  forward, unroll the loop over a round's vectors: 1 or
+//                  2, or 0 for as far as the compiler likes
+//   whole_rounds   0, or, where the filter costs nearly as much as the
+//                  whole test, how many rounds after two in a row that pass
+//                  it are tested whole without it, as near misses make them
+//   carry_bits     an unsigned type, a bit a position, in whose width the
+//                  forward carry classifies a round: a multiple of `lanes`
+//
+// Lanes that hold or not, in two forms the processor chooses:
+//   match          from a compare; `equal`, `both` and `every` take it
+//   marks          from `marked`; `either`, `any` and `first` take it
+//   equal(at, b)   match: the lanes whose byte is b
+//   both(m, n)     match: the lanes where m and n both hold
+//   every(m)       whether every lane of m holds
+//   marked(m)      marks: the lanes where m holds; exact at the lowest such
+//                  lane, and where none holds, none is marked
+//   either(a, b)   marks: the lanes marked in a or in b
+//   any(a)         whether a lane of a is marked
+//   first(a)       the lowest marked lane of a, where any is
+//   bits(at, b)    carry_bits: bit k set where lane k's byte is b, exact,
+//                  no bit past `lanes`
+//
+// The matcher's settling (carve/signature_search.h): a lane settles it
+// unless it is an 'R', an 'I' after 'R' or an 'F' after 'I', its byte
+// before read from at-1.
+//   unsettled(at)  the lanes that do not settle it, of a type that `both`
+//                  and `every` take as they take a match
+//   unsettled_after_letter(at)
+//                  the same, of that type, where the byte before `at` is an
+//                  'R', an 'I' or an 'F': it need be right only up to the
+//                  first lane that settles, and that lane's verdict is
+//                  right
+//   settling_bits(at)
+//                  carry_bits: bit k set where lane k settles, exact
+//
+// The parity of the 'R' among positions that are all 'R', 'I' or 'F':
+//   r_lanes        a round's 'R', as `with_r` gathers them; value-initialised
+//                  holds none
+//   with_r(r, at)  r with the 'R' of the vector at `at` added
+//   r_count        what the passes add the rounds' `r_lanes` to;
+//                  value-initialised holds none
+//   counted(c, r)  c with r added
+//   parity(c)      the parity of the 'R' added to c
+
+namespace search_bits {
+
+template <typename bits>
+int parity_of(bits value) {
+  for (unsigned shift = sizeof(bits) * 4; shift != 0; shift /= 2) {
+    value ^= value >> shift;
+  }
+  return static_cast<int>(value & 1);
+}
+
+template <typename bits>
+unsigned lowest_bit(bits value) {
+  if constexpr (sizeof(bits) == 8) {
+    return static_cast<unsigned>(__builtin_ctzll(value));
+  } else {
+    return static_cast<unsigned>(__builtin_ctz(value));
+  }
+}
+
+template <typename bits>
+unsigned top_bit(bits value) {
+  if constexpr (sizeof(bits) == 8) {
+    return 63 - static_cast<unsigned>(__builtin_clzll(value));
+  } else {
+    return 31 - static_cast<unsigned>(__builtin_clz(value));
+  }
+}
+
+}  // namespace search_bits

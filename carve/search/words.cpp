@@ -1,0 +1,142 @@
+// Machine words as vectors, for any processor: 4 positions a word on 32-bit
+// builds, 8 on 64-bit ones. For processors without SSE2, which Windows XP
+// still runs on, and browsers without SIMD.
+
+#include <cstring>
+
+#include "carve/search/algorithm.h"
+#include "carve/search/scanners.h"
+
+namespace words {
+namespace {
+
+using word = std::uintptr_t;
+constexpr word ones = ~word{0} / 0xff;
+constexpr word highs = ones * 0x80;
+constexpr word lows = ones * 0x7f;
+
+word load(const unsigned char* at) {
+  word value = 0;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+// A lane holds where it is zero: a compare is an XOR, and two compares
+// both hold where their OR is zero.
+struct differences {
+  word lanes;
+};
+
+// A lane holds where its high bit is clear; the low bits say nothing.
+struct verdicts {
+  word lanes;
+};
+
+// The high bits of a word's lanes as a bit a lane, lane k at bit k: one
+// multiply moves lane k's bit, at 8k, to 8 (lanes - 1) + k in the top lane,
+// by the term 2^(8 (lanes - 1) - 7k); the other products all fall at other
+// places, no two at the same, so nothing carries.
+constexpr word lane_spread() {
+  word spread = 0;
+  for (unsigned k = 0; k < sizeof(word); ++k) {
+    spread |= word{1} << (8 * (sizeof(word) - 1) - 7 * k);
+  }
+  return spread;
+}
+
+word packed(word highs_only) {
+  return ((highs_only >> 7) * lane_spread()) >> (8 * (sizeof(word) - 1));
+}
+
+struct vectors {
+  static constexpr std::size_t lanes = sizeof(word);
+  // On near misses the filter passes nearly every round, and a branch per
+  // word would be mispredicted half of the time.
+  static constexpr std::size_t round = 32;
+  static constexpr int unroll_back = 0;
+  // Not more: the 32-bit build's few registers hold all it needs so.
+  static constexpr int unroll_ahead = 2;
+  static constexpr int whole_rounds = 8;
+  using carry_bits = word;
+
+  static differences equal(const unsigned char* at, unsigned char byte) {
+    return {load(at) ^ (ones * byte)};
+  }
+  static differences both(differences a, differences b) {
+    return {a.lanes | b.lanes};
+  }
+  static bool every(differences a) { return a.lanes == 0; }
+  // The high bit of each lane that may be zero: set for every zero lane,
+  // and for none where no lane is zero. A borrow may mark a lane above a
+  // zero one; little-endian, that is a later position, never an earlier.
+  static word marked(differences a) {
+    return (a.lanes - ones) & ~a.lanes & highs;
+  }
+  static word either(word a, word b) { return a | b; }
+  static bool any(word a) { return a != 0; }
+  static unsigned first(word a) { return search_bits::lowest_bit(a) / 8; }
+  // The low seven bits of each lane are XORed with the byte and carried
+  // into the high bit, which is then kept only where the lane's own high
+  // bit is clear, as it is in the three letters.
+  static word bits(const unsigned char* at, unsigned char byte) {
+    const word now = load(at);
+    return packed(~(((now & lows) ^ (ones * byte)) + lows) & ~now & highs);
+  }
+
+  // The compares share their work, as in `bits`; a lane whose own high bit
+  // is set, or whose byte before has it, is none of the letters.
+  static verdicts unsettled(const unsigned char* at) {
+    const word now = load(at);
+    const word before = load(at - 1);
+    const word now_low = now & lows;
+    const word before_low = before & lows;
+    const word not_r = (now_low ^ (ones * 'R')) + lows;
+    const word not_ri =
+        ((now_low ^ (ones * 'I')) | (before_low ^ (ones * 'R'))) + lows;
+    const word not_if =
+        ((now_low ^ (ones * 'F')) | (before_low ^ (ones * 'I'))) + lows;
+    return {(not_r & ((not_ri & not_if) | before)) | now};
+  }
+  // After a letter the matcher goes on at an 'R', and at the pairs "RI"
+  // and "IF": (byte ^ 0x3c) + (before ^ 0x42) is 0x85 for both, and for no
+  // other byte after a letter (the tests try every one), so one sum and
+  // one exact test for zero stand for the two pairs' four compares. No
+  // byte is masked to its low seven bits: where the high bits are clear,
+  // no lane's sum carries; a byte with its high bit set settles by itself
+  // (`| now`), and what its sums carry goes only into later lanes, whose
+  // verdicts no longer matter.
+  static verdicts unsettled_after_letter(const unsigned char* at) {
+    const word now = load(at);
+    const word before = load(at - 1);
+    const word not_r = (now ^ (ones * 'R')) + lows;
+    const word pair =
+        ((now ^ (ones * 0x3c)) + (before ^ (ones * 0x42))) ^ (ones * 0x85);
+    const word not_pair = ((pair & lows) + lows) | pair;
+    return {(not_r & not_pair) | now};
+  }
+  static verdicts everywhere() { return {0}; }
+  static verdicts both(verdicts a, verdicts b) { return {a.lanes | b.lanes}; }
+  static bool every(verdicts a) { return (a.lanes & highs) == 0; }
+  static word settling_bits(const unsigned char* at) {
+    return packed(unsettled(at).lanes & highs);
+  }
+
+  // Of the three letters only 'R' (0x52) has the bit 0x10 set, so the words
+  // XORed together count them.
+  using r_lanes = word;
+  using r_count = word;
+  static word with_r(word r, const unsigned char* at) { return r ^ load(at); }
+  static word counted(word count, word r) { return count ^ r; }
+  static int parity(word count) {
+    return search_bits::parity_of(count & (ones * 0x10));
+  }
+};
+
+}  // namespace
+
+[[gnu::flatten]] scan_result scan(const unsigned char* data, std::size_t pos,
+                                  std::size_t end, scan_mode mode) {
+  return search_algorithm::scan_by<vectors>(data, pos, end, mode);
+}
+
+}  // namespace words
