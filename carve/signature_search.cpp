@@ -23,32 +23,31 @@ search_path chosen_search_path() {
   return chosen;
 }
 
+namespace {
+
+struct path_entry {
+  std::string_view name;
+  signature_scanner scan;
+};
+
 // Every path this build has, and no other: a path added to `search_path`
 // without its scan here does not compile.
-std::string_view name_of(search_path path) {
+path_entry entry_of(search_path path) {
   switch (path) {
-    case search_path::words: return "words";
+    case search_path::words: return {"words", words::scan};
 #if QUORVANDELISH_X86
-    case search_path::sse2: return "SSE2";
-    case search_path::avx2: return "AVX2";
+    case search_path::sse2: return {"SSE2", sse2::scan};
+    case search_path::avx2: return {"AVX2", avx2::scan};
 #endif
 #if QUORVANDELISH_NEON
-    case search_path::neon: return "NEON";
+    case search_path::neon: return {"NEON", neon::scan};
 #endif
   }
-  return "unknown";
+  return {"unknown", nullptr};
 }
 
-signature_scanner scanner_of(search_path path) {
-  switch (path) {
-    case search_path::words: return words::scan;
-#if QUORVANDELISH_X86
-    case search_path::sse2: return sse2::scan;
-    case search_path::avx2: return avx2::scan;
-#endif
-#if QUORVANDELISH_NEON
-    case search_path::neon: return neon::scan;
-#endif
-  }
-  return nullptr;
-}
+}  // namespace
+
+std::string_view name_of(search_path path) { return entry_of(path).name; }
+
+signature_scanner scanner_of(search_path path) { return entry_of(path).scan; }

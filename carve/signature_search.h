@@ -14,20 +14,19 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 #define QUORVANDELISH_X86 1
-enum class search_path {
-  words,  // a machine word's positions at a time: any processor
-  sse2,   // sixteen positions at a time
-  avx2,   // thirty-two positions at a time
-};
 #elif defined(__aarch64__)
 #define QUORVANDELISH_NEON 1
-enum class search_path {
-  words,
-  neon,  // sixteen positions at a time: every 64-bit ARM processor
-};
-#else
-enum class search_path { words };
 #endif
+enum class search_path {
+  words,  // a machine word's positions at a time: any processor
+#if QUORVANDELISH_X86
+  sse2,  // sixteen positions at a time
+  avx2,  // thirty-two positions at a time
+#endif
+#if QUORVANDELISH_NEON
+  neon,  // sixteen positions at a time: every 64-bit ARM processor
+#endif
+};
 
 // The paths this processor can run, `words` first and the fastest last.
 [[nodiscard]] std::vector<search_path> runnable_search_paths();

@@ -30,39 +30,25 @@ std::size_t find_by_bytes(const unsigned char* data, std::size_t pos,
 }
 
 // A position may start a signature where its first byte is 'R' and its
-// fourth 'F': a quick filter that sound data seldom passes.
-template <typename V>
-[[gnu::always_inline]] inline auto ends_at(const unsigned char* at) {
-  return V::both(V::equal(at, 'R'), V::equal(at + 3, 'F'));
-}
-
-template <typename V>
-[[gnu::always_inline]] inline auto middles_at(const unsigned char* at) {
-  return V::both(V::equal(at + 1, 'I'), V::equal(at + 2, 'F'));
-}
-
-template <typename V>
-[[gnu::always_inline]] inline auto whole_at(const unsigned char* at) {
-  return V::both(ends_at<V>(at), middles_at<V>(at));
+// fourth 'F': a quick filter that sound data seldom passes. Only a round
+// that passes has its two middle bytes compared too.
+template <typename V, bool whole>
+auto candidates_at(const unsigned char* at) {
+  const auto ends = V::both(V::equal(at, 'R'), V::equal(at + 3, 'F'));
+  if constexpr (!whole)
+    return ends;
+  else
+    return V::both(ends, V::both(V::equal(at + 1, 'I'), V::equal(at + 2, 'F')));
 }
 
 // Whether a position of the round from `at` passes the filter, or holds a
 // whole signature: one branch a round, whatever the bytes, so that near
 // misses never cost a branch each.
-template <typename V>
-[[gnu::always_inline]] inline bool passes_filter(const unsigned char* at) {
-  auto found = V::marked(ends_at<V>(at));
+template <typename V, bool whole>
+bool round_has(const unsigned char* at) {
+  auto found = V::marked(candidates_at<V, whole>(at));
   for (std::size_t k = V::lanes; k < V::round; k += V::lanes) {
-    found = V::either(found, V::marked(ends_at<V>(at + k)));
-  }
-  return V::any(found);
-}
-
-template <typename V>
-[[gnu::always_inline]] inline bool holds_signature(const unsigned char* at) {
-  auto found = V::marked(whole_at<V>(at));
-  for (std::size_t k = V::lanes; k < V::round; k += V::lanes) {
-    found = V::either(found, V::marked(whole_at<V>(at + k)));
+    found = V::either(found, V::marked(candidates_at<V, whole>(at + k)));
   }
   return V::any(found);
 }
@@ -71,7 +57,7 @@ template <typename V>
 template <typename V>
 std::size_t first_signature(const unsigned char* data, std::size_t pos) {
   for (std::size_t k = 0;; k += V::lanes) {
-    const auto found = V::marked(whole_at<V>(data + pos + k));
+    const auto found = V::marked(candidates_at<V, true>(data + pos + k));
     if (V::any(found)) return pos + k + V::first(found);
   }
 }
@@ -83,7 +69,7 @@ std::size_t round_that_passes(const unsigned char* data, std::size_t pos,
                               std::size_t end) {
   if (end < V::round + 3) return pos;
   const std::size_t last = end - V::round - 3;
-  while (pos <= last && !passes_filter<V>(data + pos)) pos += V::round;
+  while (pos <= last && !round_has<V, false>(data + pos)) pos += V::round;
   return pos;
 }
 
@@ -102,10 +88,10 @@ template <typename V>
   for (;;) {
     const std::size_t next = pos + stride;
     if (next + stride + 3 > end) return next;
-    if (!passes_filter<V>(data + next)) return next + stride;
+    if (!round_has<V, false>(data + next)) return next + stride;
     for (int n = 0; n < V::whole_rounds && pos + 2 * stride + 3 <= end; ++n) {
       pos += stride;
-      if (holds_signature<V>(data + pos)) {
+      if (round_has<V, true>(data + pos)) {
         found = true;
         return pos;
       }
@@ -119,7 +105,7 @@ std::size_t find(const unsigned char* data, std::size_t pos, std::size_t end) {
   constexpr std::size_t stride = V::round;
   if constexpr (V::whole_rounds == 0) {
     for (; pos + stride + 3 <= end; pos += stride) {
-      if (passes_filter<V>(data + pos) && holds_signature<V>(data + pos)) {
+      if (round_has<V, false>(data + pos) && round_has<V, true>(data + pos)) {
         return first_signature<V>(data, pos);
       }
     }
@@ -128,7 +114,7 @@ std::size_t find(const unsigned char* data, std::size_t pos, std::size_t end) {
     for (;;) {
       pos = round_that_passes<V>(data, pos, end);
       if (pos + stride + 3 > end) return find_by_bytes(data, pos, end);
-      bool found = holds_signature<V>(data + pos);
+      bool found = round_has<V, true>(data + pos);
       if (!found) pos = rounds_after_a_pass<V>(data, pos, end, found);
       if (found) return first_signature<V>(data, pos);
     }
@@ -138,9 +124,8 @@ std::size_t find(const unsigned char* data, std::size_t pos, std::size_t end) {
 // How many 'R' stand directly before `at`, no further back than `pos`: a
 // round at a time, then byte by byte.
 template <typename V>
-[[gnu::always_inline]] inline std::size_t count_r(const unsigned char* data,
-                                                  std::size_t pos,
-                                                  std::size_t at) {
+std::size_t count_r(const unsigned char* data, std::size_t pos,
+                    std::size_t at) {
   std::size_t from = at;
   while (from - pos >= V::round) {
     const unsigned char* block = data + from - V::round;
@@ -155,43 +140,30 @@ template <typename V>
   return at - from;
 }
 
-// One vector of `unsettled_round`.
-template <typename V, bool ahead, typename lanes>
-[[gnu::always_inline]] inline void round_step(const unsigned char* at,
-                                              lanes& all,
-                                              typename V::r_lanes& r_round) {
-  if constexpr (ahead) {
-    all = V::both(all, V::unsettled_after_letter(at));
-  } else {
-    all = V::both(all, V::unsettled(at));
-  }
-  r_round = V::with_r(r_round, at);
-}
-
 // Whether no lane of the round from `base` settles the matcher, by the
 // check `ahead` picks (the byte before `base` read too); if none does, the
 // round's 'R' are added to `r_seen`.
 template <typename V, bool ahead>
-[[gnu::always_inline]] inline bool unsettled_round(
-    const unsigned char* base, typename V::r_count& r_seen) {
+bool unsettled_round(const unsigned char* base, typename V::r_count& r_seen) {
   auto all = V::everywhere();
   typename V::r_lanes r_round{};
+  const auto step = [&](std::size_t k) {
+    if constexpr (ahead)
+      all = V::both(all, V::unsettled_after_letter(base + k));
+    else
+      all = V::both(all, V::unsettled(base + k));
+    r_round = V::with_r(r_round, base + k);
+  };
   // A pragma's count cannot depend on a template here.
-  constexpr int unroll = ahead ? V::unroll_ahead : V::unroll_back;
-  if constexpr (unroll == 1) {
+  constexpr std::size_t lanes = V::lanes;
+  if constexpr (V::unroll == 1) {
 #pragma GCC unroll 1
-    for (std::size_t k = 0; k < V::round; k += V::lanes) {
-      round_step<V, ahead>(base + k, all, r_round);
-    }
-  } else if constexpr (unroll == 2) {
+    for (std::size_t k = 0; k < V::round; k += lanes) step(k);
+  } else if constexpr (V::unroll == 2) {
 #pragma GCC unroll 2
-    for (std::size_t k = 0; k < V::round; k += V::lanes) {
-      round_step<V, ahead>(base + k, all, r_round);
-    }
+    for (std::size_t k = 0; k < V::round; k += lanes) step(k);
   } else {
-    for (std::size_t k = 0; k < V::round; k += V::lanes) {
-      round_step<V, ahead>(base + k, all, r_round);
-    }
+    for (std::size_t k = 0; k < V::round; k += lanes) step(k);
   }
   if (!V::every(all)) return false;
   r_seen = V::counted(r_seen, r_round);
@@ -328,38 +300,29 @@ std::size_t carry_forward(const unsigned char* data, std::size_t pos,
     // bytes after an "RI" pair's 'I'.
     const bits ends = f & (if_pairs << 1 | if_last) & (ri << 2 | ri_last);
     bits settles = ~(r | ri | if_pairs);
-    if ((ends | settles) != 0) {
-      if (ends == 0 && settles >> top != 0) {
-        known = {base + width, base + width, 0};
-        return find<V>(data, base + width, end);
+    if (ends != 0) {
+      // Its 'R', 'I' and 'F' settle nothing, so a signature begun in the
+      // round before leaves the run as it was there, without that 'R'.
+      const unsigned last_byte = lowest_bit(ends);
+      if (last_byte < 3) {
+        known = {base + last_byte - 3, since, parity_of(r_seen) ^ 1};
+        return known.at;
       }
-      if (ends != 0) {
-        const unsigned last_byte = lowest_bit(ends);
-        const std::size_t at = base + last_byte - 3;
-        // Its 'R', 'I' and 'F' settle nothing, so a signature begun in the
-        // round before leaves the run as it was there, without that 'R'.
-        if (last_byte < 3) {
-          known = {at, since, parity_of(r_seen) ^ 1};
-          return at;
-        }
-        const bits below = (bits{1} << (last_byte - 3)) - 1;
-        settles &= below;
-        r &= below;
-        if (settles != 0) {
-          const unsigned last = top_bit(settles);
-          since = base + last + 1;
-          r_seen = r >> last >> 1;
-        } else {
-          r_seen ^= r;
-        }
-        known = {at, since, parity_of(r_seen)};
-        return at;
-      }
-      const unsigned last = top_bit(settles);
-      since = base + last + 1;
-      r_seen = r >> last >> 1;
+      settles &= (bits{1} << (last_byte - 3)) - 1;
+      r &= (bits{1} << (last_byte - 3)) - 1;
+    } else if (settles >> top != 0) {
+      known = {base + width, base + width, 0};
+      return find<V>(data, base + width, end);
+    }
+    if (settles != 0) {
+      since = base + top_bit(settles) + 1;
+      r_seen = r >> top_bit(settles) >> 1;
     } else {
       r_seen ^= r;
+    }
+    if (ends != 0) {
+      known = {base + lowest_bit(ends) - 3, since, parity_of(r_seen)};
+      return known.at;
     }
     // The byte before the pass is the round's last, which does not settle
     // the matcher: what `unsettled_after_letter` needs.

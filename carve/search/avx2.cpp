@@ -18,80 +18,46 @@
 #pragma GCC target("avx2")
 #endif
 #include "carve/search/algorithm.h"
+#include "carve/search/byte_lanes.h"
 
 namespace avx2 {
 namespace {
 
-inline __m256i load(const unsigned char* at) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
-
-inline unsigned mask_of(__m256i lanes) {
-  return static_cast<unsigned>(_mm256_movemask_epi8(lanes));
-}
-
-struct vectors {
+struct processor {
+  using vec = __m256i;
   static constexpr std::size_t lanes = 32;
-  static constexpr std::size_t round = 64;
-  static constexpr int unroll_back = 0;
-  static constexpr int unroll_ahead = 0;
-  static constexpr int whole_rounds = 0;
+  static constexpr int unroll = 0;
   // Rounds of 64 even on the 32-bit build, where its mask pairs cost less
   // than a second round's logic.
   using carry_bits = std::uint64_t;
 
-  static __m256i equal(const unsigned char* at, unsigned char byte) {
-    return _mm256_cmpeq_epi8(load(at),
-                             _mm256_set1_epi8(static_cast<char>(byte)));
+  static vec load(const unsigned char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const vec*>(at));
   }
-  static __m256i both(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
-  static bool every(__m256i a) { return mask_of(a) == 0xffffffff; }
-  static __m256i marked(__m256i a) { return a; }
-  static __m256i either(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
-  static bool any(__m256i a) { return _mm256_testz_si256(a, a) == 0; }
-  static unsigned first(__m256i a) {
-    return search_bits::lowest_bit(mask_of(a));
+  static vec splat(int byte) {
+    return _mm256_set1_epi8(static_cast<char>(byte));
   }
-  static carry_bits bits(const unsigned char* at, unsigned char byte) {
-    return mask_of(equal(at, byte));
+  static vec equal(vec a, vec b) { return _mm256_cmpeq_epi8(a, b); }
+  static vec both(vec a, vec b) { return _mm256_and_si256(a, b); }
+  static vec either(vec a, vec b) { return _mm256_or_si256(a, b); }
+  static vec toggle(vec a, vec b) { return _mm256_xor_si256(a, b); }
+  static vec lower(vec a, vec b) { return _mm256_min_epu8(a, b); }
+  static vec higher(vec a, vec b) { return _mm256_max_epu8(a, b); }
+  static vec minus(vec a, vec b) { return _mm256_sub_epi8(a, b); }
+  static unsigned mask(vec a) {
+    return static_cast<unsigned>(_mm256_movemask_epi8(a));
   }
-
-  static __m256i unsettled(const unsigned char* at) {
-    return _mm256_or_si256(
-        equal(at, 'R'),
-        _mm256_or_si256(_mm256_and_si256(equal(at, 'I'), equal(at - 1, 'R')),
-                        _mm256_and_si256(equal(at, 'F'), equal(at - 1, 'I'))));
-  }
-  // As SSE2's: max(byte, 'E') against the letter min(before - 3, 'I').
-  static __m256i unsettled_after_letter(const unsigned char* at) {
-    const __m256i next =
-        _mm256_min_epu8(_mm256_sub_epi8(load(at - 1), _mm256_set1_epi8(3)),
-                        _mm256_set1_epi8('I'));
-    return _mm256_or_si256(
-        equal(at, 'R'),
-        _mm256_cmpeq_epi8(_mm256_max_epu8(load(at), _mm256_set1_epi8('E')),
-                          next));
-  }
-  static __m256i everywhere() { return _mm256_set1_epi8(-1); }
-  static carry_bits settling_bits(const unsigned char* at) {
-    return ~mask_of(unsettled(at)) & 0xffffffffu;
-  }
-
-  using r_lanes = __m256i;
-  using r_count = unsigned;
-  static __m256i with_r(__m256i r, const unsigned char* at) {
-    return _mm256_xor_si256(r, equal(at, 'R'));
-  }
-  static unsigned counted(unsigned count, __m256i r) {
-    return count ^ mask_of(r);
-  }
-  static int parity(unsigned count) { return search_bits::parity_of(count); }
+  static carry_bits bits(vec a) { return mask(a); }
+  static bool every(vec a) { return mask(a) == 0xffffffff; }
+  static bool any(vec a) { return _mm256_testz_si256(a, a) == 0; }
+  static unsigned first(vec a) { return search_bits::lowest_bit(mask(a)); }
 };
 
 }  // namespace
 
 [[gnu::flatten]] scan_result scan(const unsigned char* data, std::size_t pos,
                                   std::size_t end, scan_mode mode) {
+  using vectors = search_algorithm::byte_lanes<processor>;
   return search_algorithm::scan_by<vectors>(data, pos, end, mode);
 }
 

@@ -17,10 +17,9 @@
 //   round          positions taken with one branch by the filter, the
 //                  count of 'R' and the passes over unsettled bytes: a
 //                  multiple of `lanes`
-//   unroll_back, unroll_ahead
-//                  how far the passes over unsettled bytes, back and
-//                  forward, unroll the loop over a round's vectors: 1 or
-//                  2, or 0 for as far as the compiler likes
+//   unroll         how far the passes over unsettled bytes unroll the loop
+//                  over a round's vectors: 1 or 2, or 0 for as far as the
+//                  compiler likes
 //   whole_rounds   0, or, where the filter costs nearly as much as the
 //                  whole test, how many rounds after two in a row that pass
 //                  it are tested whole without it, as near misses make them
@@ -73,22 +72,20 @@ int parity_of(bits value) {
   return static_cast<int>(value & 1);
 }
 
-template <typename bits>
-unsigned lowest_bit(bits value) {
-  if constexpr (sizeof(bits) == 8) {
-    return static_cast<unsigned>(__builtin_ctzll(value));
-  } else {
-    return static_cast<unsigned>(__builtin_ctz(value));
-  }
+// The lowest and the highest set bit of a value that has one.
+inline unsigned lowest_bit(unsigned value) { return __builtin_ctz(value); }
+inline unsigned lowest_bit(unsigned long value) {
+  return __builtin_ctzl(value);
 }
-
-template <typename bits>
-unsigned top_bit(bits value) {
-  if constexpr (sizeof(bits) == 8) {
-    return 63 - static_cast<unsigned>(__builtin_clzll(value));
-  } else {
-    return 31 - static_cast<unsigned>(__builtin_clz(value));
-  }
+inline unsigned lowest_bit(unsigned long long value) {
+  return __builtin_ctzll(value);
+}
+inline unsigned top_bit(unsigned value) { return 31 - __builtin_clz(value); }
+inline unsigned top_bit(unsigned long value) {
+  return sizeof(long) * 8 - 1 - __builtin_clzl(value);
+}
+inline unsigned top_bit(unsigned long long value) {
+  return 63 - __builtin_clzll(value);
 }
 
 }  // namespace search_bits

@@ -21,12 +21,6 @@ word load(const unsigned char* at) {
   return value;
 }
 
-// A lane holds where it is zero: a compare is an XOR, and two compares
-// both hold where their OR is zero.
-struct differences {
-  word lanes;
-};
-
 // A lane holds where its high bit is clear; the low bits say nothing.
 struct verdicts {
   word lanes;
@@ -53,25 +47,22 @@ struct vectors {
   // On near misses the filter passes nearly every round, and a branch per
   // word would be mispredicted half of the time.
   static constexpr std::size_t round = 32;
-  static constexpr int unroll_back = 0;
   // Not more: the 32-bit build's few registers hold all it needs so.
-  static constexpr int unroll_ahead = 2;
+  static constexpr int unroll = 2;
   static constexpr int whole_rounds = 8;
   using carry_bits = word;
 
-  static differences equal(const unsigned char* at, unsigned char byte) {
-    return {load(at) ^ (ones * byte)};
+  // A compare's lane holds where it is zero: the compare is an XOR, and two
+  // compares both hold where their OR is zero.
+  static word equal(const unsigned char* at, unsigned char byte) {
+    return load(at) ^ (ones * byte);
   }
-  static differences both(differences a, differences b) {
-    return {a.lanes | b.lanes};
-  }
-  static bool every(differences a) { return a.lanes == 0; }
+  static word both(word a, word b) { return a | b; }
+  static bool every(word a) { return a == 0; }
   // The high bit of each lane that may be zero: set for every zero lane,
   // and for none where no lane is zero. A borrow may mark a lane above a
   // zero one; little-endian, that is a later position, never an earlier.
-  static word marked(differences a) {
-    return (a.lanes - ones) & ~a.lanes & highs;
-  }
+  static word marked(word a) { return (a - ones) & ~a & highs; }
   static word either(word a, word b) { return a | b; }
   static bool any(word a) { return a != 0; }
   static unsigned first(word a) { return search_bits::lowest_bit(a) / 8; }

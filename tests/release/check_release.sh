@@ -574,18 +574,20 @@ else
   echo "$imports" | sed 's/^/  /'
 fi
 # The .exe runs on processors without SSE2: every instruction that uses an
-# SSE or AVX register stands in the search's own SSE2 and AVX2 functions,
-# which run only where the processor has them. Counted in the shipped
-# program, and in those functions of the object they were compiled into.
+# SSE or AVX register stands in the search's SSE2 and AVX2 files, each built
+# for its processor alone and run only where the processor has it. Counted
+# in the shipped program, and in the objects those files were compiled into.
 wide='%[xy]?mm[0-9]|mxcsr'
-search_object="$work/dist/win32/CMakeFiles/carve.dir/carve/signature_search.cpp.obj"
-[ -f "$search_object" ] ||
-  fail "the search's object file, whose vector functions are counted, is where CMake put it" \
-       "not found: $search_object"
-check "quorvandelish.exe uses SSE and AVX registers only in the search's SSE2 and AVX2 functions" \
-      "$(objdump -d --no-show-raw-insn "$search_object" |
-         awk -v wide="$wide" '/^[0-9a-f]+ </ { vector = ($2 ~ /sse2|avx2/) }
-                              vector && $0 ~ wide' | wc -l)" \
+vector_objects=()
+for isa in sse2 avx2; do
+  object="$work/dist/win32/CMakeFiles/carve.dir/carve/search/$isa.cpp.obj"
+  [ -f "$object" ] ||
+    fail "the search's $isa object file, whose vector instructions are counted, is where CMake put it" \
+         "not found: $object"
+  vector_objects+=("$object")
+done
+check "quorvandelish.exe uses SSE and AVX registers only in the search's SSE2 and AVX2 files" \
+      "$(objdump -d --no-show-raw-insn "${vector_objects[@]}" | grep -cE "$wide")" \
       "$(objdump -d --no-show-raw-insn "$exe" | grep -cE "$wide")"
 exe_hex=$(hex_of_file "$exe")
 # Four numbers, the parts the version does not write 0.
