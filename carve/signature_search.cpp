@@ -1,6 +1,22 @@
 #include "carve/signature_search.h"
 
-#include "carve/search/scanners.h"
+// Each processor's scan, in its own file in carve/search/.
+namespace words {
+scan_function scan;
+}
+#if QUORVANDELISH_X86
+namespace sse2 {
+scan_function scan;
+}
+namespace avx2 {
+scan_function scan;
+}
+#endif
+#if QUORVANDELISH_NEON
+namespace neon {
+scan_function scan;
+}
+#endif
 
 // The one place that asks the processor what it has.
 std::vector<search_path> runnable_search_paths() {

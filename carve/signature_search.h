@@ -75,9 +75,9 @@ struct scan_result {
 // Scans [pos, end) of `data`, where the matcher is idle at `pos`. No byte
 // from `end` on is read, and none before `pos` changes the result. Either
 // mode gives the same `at` and `state`.
-using signature_scanner = scan_result (*)(const unsigned char* data,
-                                          std::size_t pos, std::size_t end,
-                                          scan_mode mode);
+using scan_function = scan_result(const unsigned char* data, std::size_t pos,
+                                  std::size_t end, scan_mode mode);
+using signature_scanner = scan_function*;
 
 // The scanner of `path`, which must be runnable here.
 [[nodiscard]] signature_scanner scanner_of(search_path path);

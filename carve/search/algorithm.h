@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "carve/search/vector.h"
 #include "carve/signature_search.h"
@@ -21,10 +22,7 @@ using namespace search_bits;
 std::size_t find_by_bytes(const unsigned char* data, std::size_t pos,
                           std::size_t end) {
   for (; pos + 4 <= end; ++pos) {
-    if (data[pos] == 'R' && data[pos + 1] == 'I' && data[pos + 2] == 'F' &&
-        data[pos + 3] == 'F') {
-      return pos;
-    }
+    if (std::memcmp(data + pos, "RIFF", 4) == 0) return pos;
   }
   return end;
 }
@@ -110,14 +108,13 @@ std::size_t find(const unsigned char* data, std::size_t pos, std::size_t end) {
       }
     }
     return find_by_bytes(data, pos, end);
-  } else {
-    for (;;) {
-      pos = round_that_passes<V>(data, pos, end);
-      if (pos + stride + 3 > end) return find_by_bytes(data, pos, end);
-      bool found = round_has<V, true>(data + pos);
-      if (!found) pos = rounds_after_a_pass<V>(data, pos, end, found);
-      if (found) return first_signature<V>(data, pos);
-    }
+  }
+  for (;;) {
+    pos = round_that_passes<V>(data, pos, end);
+    if (pos + stride + 3 > end) return find_by_bytes(data, pos, end);
+    bool found = round_has<V, true>(data + pos);
+    if (!found) pos = rounds_after_a_pass<V>(data, pos, end, found);
+    if (found) return first_signature<V>(data, pos);
   }
 }
 
@@ -198,13 +195,6 @@ int state_after(const unsigned char* data, const run_so_far& run) {
   return static_cast<int>(run.at - last_r);
 }
 
-// What a search back found: the run, and how many 'R' stand directly
-// before its end.
-struct searched_back {
-  run_so_far run;
-  std::size_t r_run;
-};
-
 // The search back, from the signature at `at` to the last point before it
 // where the matcher settles, no further than `bound`, where the scan knew
 // the run already. Most signatures follow a byte that settles it by
@@ -213,12 +203,13 @@ struct searched_back {
 // counted, and only the vector that holds the last settling point is read
 // lane by lane. Within a vector of the block's start, bytes one by one.
 template <typename V>
-searched_back run_before(const unsigned char* data, std::size_t pos,
-                         std::size_t bound, std::size_t at) {
+run_so_far run_before(const unsigned char* data, std::size_t pos,
+                      std::size_t bound, std::size_t at, std::size_t& r_run) {
   using bits = typename V::carry_bits;
-  if (at == bound) return {{at, bound, 0}, 0};
-  if (settles_after(data, pos, at - 1)) return {{at, at, 0}, 0};
-  const std::size_t run = count_r<V>(data, bound, at);
+  r_run = 0;
+  if (at == bound) return {at, bound, 0};
+  if (settles_after(data, pos, at - 1)) return {at, at, 0};
+  const std::size_t run = r_run = count_r<V>(data, bound, at);
   typename V::r_count r_rounds{};
   std::size_t from = at - run;
   while (from - bound >= V::round && from > V::round &&
@@ -255,7 +246,7 @@ searched_back run_before(const unsigned char* data, std::size_t pos,
     r_seen ^= r;
     from = base;
   }
-  return {{at, since, parity_of(r_seen)}, run};
+  return {at, since, parity_of(r_seen)};
 }
 
 // The search forward that carries the run along, for long stretches that
@@ -367,13 +358,13 @@ scan_result scan_by(const unsigned char* data, std::size_t pos, std::size_t end,
   const std::size_t at = mode == scan_mode::carry_forward
                              ? carry_forward<V>(data, pos, end, known)
                              : find<V>(data, pos, end);
-  const searched_back back = run_before<V>(data, pos, known.at, at);
-  run_so_far run = back.run;
+  std::size_t r_run = 0;
+  run_so_far run = run_before<V>(data, pos, known.at, at, r_run);
   if (run.since == known.at) {
     run = {run.at, known.since, known.r_parity ^ run.r_parity};
   }
   const bool long_run_ahead =
-      at - run.since >= long_unsettled_run && at - back.r_run > run.since;
+      at - run.since >= long_unsettled_run && at - r_run > run.since;
   return {at, state_after(data, run),
           long_run_ahead ? scan_mode::carry_forward : scan_mode::search_back};
 }

@@ -1,7 +1,7 @@
 // AVX2: thirty-two positions a vector, where `cpuid` says the processor
 // has it and the system saves its registers.
 
-#include "carve/search/scanners.h"
+#include "carve/signature_search.h"
 
 #if QUORVANDELISH_X86
 #include <immintrin.h>

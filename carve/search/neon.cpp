@@ -1,7 +1,7 @@
 // NEON: sixteen positions a vector. Advanced SIMD is part of every 64-bit
 // ARM processor, so it needs no test at run time.
 
-#include "carve/search/scanners.h"
+#include "carve/signature_search.h"
 
 #if QUORVANDELISH_NEON
 #include <arm_neon.h>

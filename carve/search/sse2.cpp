@@ -1,7 +1,7 @@
 // SSE2: sixteen positions a vector. Every x86-64 processor has it; on the
 // 32-bit build it runs only where `cpuid` says the processor has it.
 
-#include "carve/search/scanners.h"
+#include "carve/signature_search.h"
 
 #if QUORVANDELISH_X86
 #include <immintrin.h>

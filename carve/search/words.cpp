@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "carve/search/algorithm.h"
-#include "carve/search/scanners.h"
+#include "carve/signature_search.h"
 
 namespace words {
 namespace {
