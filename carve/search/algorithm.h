@@ -51,13 +51,15 @@ bool round_has(const unsigned char* at) {
   return V::any(found);
 }
 
-// The first signature of a round that holds one.
+// The first signature of the round at `pos`, or the round's end.
 template <typename V>
-std::size_t first_signature(const unsigned char* data, std::size_t pos) {
-  for (std::size_t k = 0;; k += V::lanes) {
+[[gnu::noinline]] std::size_t first_signature(const unsigned char* data,
+                                              std::size_t pos) {
+  for (std::size_t k = 0; k < V::round; k += V::lanes) {
     const auto found = V::marked(candidates_at<V, true>(data + pos + k));
     if (V::any(found)) return pos + k + V::first(found);
   }
+  return pos + V::round;
 }
 
 // The first round from `pos` that passes the filter, or the first that
@@ -87,7 +89,7 @@ template <typename V>
     const std::size_t next = pos + stride;
     if (next + stride + 3 > end) return next;
     if (!round_has<V, false>(data + next)) return next + stride;
-    for (int n = 0; n < V::whole_rounds && pos + 2 * stride + 3 <= end; ++n) {
+    for (int n = 0; n < 8 && pos + 2 * stride + 3 <= end; ++n) {
       pos += stride;
       if (round_has<V, true>(data + pos)) {
         found = true;
@@ -101,19 +103,13 @@ template <typename V>
 template <typename V>
 std::size_t find(const unsigned char* data, std::size_t pos, std::size_t end) {
   constexpr std::size_t stride = V::round;
-  if constexpr (V::whole_rounds == 0) {
-    for (; pos + stride + 3 <= end; pos += stride) {
-      if (round_has<V, false>(data + pos) && round_has<V, true>(data + pos)) {
-        return first_signature<V>(data, pos);
-      }
-    }
-    return find_by_bytes(data, pos, end);
-  }
   for (;;) {
     pos = round_that_passes<V>(data, pos, end);
     if (pos + stride + 3 > end) return find_by_bytes(data, pos, end);
-    bool found = round_has<V, true>(data + pos);
-    if (!found) pos = rounds_after_a_pass<V>(data, pos, end, found);
+    const std::size_t at = first_signature<V>(data, pos);
+    if (at != pos + stride) return at;
+    bool found = false;
+    pos = rounds_after_a_pass<V>(data, pos, end, found);
     if (found) return first_signature<V>(data, pos);
   }
 }
@@ -123,18 +119,18 @@ std::size_t find(const unsigned char* data, std::size_t pos, std::size_t end) {
 template <typename V>
 std::size_t count_r(const unsigned char* data, std::size_t pos,
                     std::size_t at) {
-  std::size_t from = at;
-  while (from - pos >= V::round) {
-    const unsigned char* block = data + from - V::round;
-    auto all = V::equal(block, 'R');
+  const unsigned char* const low = data + pos;
+  const unsigned char* from = data + at;
+  while (static_cast<std::size_t>(from - low) >= V::round) {
+    auto all = V::equal(from - V::round, 'R');
     for (std::size_t k = V::lanes; k < V::round; k += V::lanes) {
-      all = V::both(all, V::equal(block + k, 'R'));
+      all = V::both(all, V::equal(from - V::round + k, 'R'));
     }
     if (!V::every(all)) break;
     from -= V::round;
   }
-  while (from > pos && data[from - 1] == 'R') --from;
-  return at - from;
+  while (from > low && from[-1] == 'R') --from;
+  return static_cast<std::size_t>(data + at - from);
 }
 
 // Whether no lane of the round from `base` settles the matcher, by the
@@ -153,13 +149,11 @@ bool unsettled_round(const unsigned char* base, typename V::r_count& r_seen) {
   };
   // A pragma's count cannot depend on a template here.
   constexpr std::size_t lanes = V::lanes;
-  if constexpr (V::unroll == 1) {
-#pragma GCC unroll 1
-    for (std::size_t k = 0; k < V::round; k += lanes) step(k);
-  } else if constexpr (V::unroll == 2) {
+  if constexpr (ahead && V::unroll_ahead == 2) {
 #pragma GCC unroll 2
     for (std::size_t k = 0; k < V::round; k += lanes) step(k);
   } else {
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < V::round; k += lanes) step(k);
   }
   if (!V::every(all)) return false;

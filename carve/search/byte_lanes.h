@@ -9,7 +9,7 @@
 // Included, as the algorithm is, where the processor's target is on. `P`
 // gives:
 //   vec            a register of `lanes` bytes
-//   lanes, unroll, carry_bits
+//   lanes, unroll_ahead, carry_bits
 //                  as in vector.h
 //   load(at), splat(byte)
 //   equal, both, either, toggle, lower, higher, minus
@@ -28,7 +28,6 @@ struct byte_lanes : P {
   using vec = typename P::vec;
   using bits_t = typename P::carry_bits;
   static constexpr std::size_t round = 64;
-  static constexpr int whole_rounds = 0;
 
   static vec equal(const unsigned char* at, unsigned char byte) {
     return P::equal(P::load(at), P::splat(byte));

@@ -26,10 +26,7 @@ namespace {
 struct processor {
   using vec = __m128i;
   static constexpr std::size_t lanes = 16;
-  // The 32-bit build has eight vector registers: there the loop over a
-  // round's vectors is kept rolled, which spills none of them where the
-  // unrolled loop spills several.
-  static constexpr int unroll = sizeof(void*) == 4 ? 1 : 0;
+  static constexpr int unroll_ahead = 0;
   using carry_bits = std::uintptr_t;
 
   static vec load(const unsigned char* at) {

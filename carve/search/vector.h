@@ -17,12 +17,9 @@
 //   round          positions taken with one branch by the filter, the
 //                  count of 'R' and the passes over unsettled bytes: a
 //                  multiple of `lanes`
-//   unroll         how far the passes over unsettled bytes unroll the loop
-//                  over a round's vectors: 1 or 2, or 0 for as far as the
-//                  compiler likes
-//   whole_rounds   0, or, where the filter costs nearly as much as the
-//                  whole test, how many rounds after two in a row that pass
-//                  it are tested whole without it, as near misses make them
+//   unroll_ahead   2 where the forward pass over unsettled bytes is to
+//                  unroll the loop over a round's vectors twice and no
+//                  more, or 0 for as far as the compiler likes
 //   carry_bits     an unsigned type, a bit a position, in whose width the
 //                  forward carry classifies a round: a multiple of `lanes`
 //
