@@ -1,21 +1,12 @@
 #include "carve/signature_search.h"
 
 // Each processor's scan, in its own file in carve/search/.
-namespace words {
-scan_function scan;
-}
+scan_function scan_words;
 #if QUORVANDELISH_X86
-namespace sse2 {
-scan_function scan;
-}
-namespace avx2 {
-scan_function scan;
-}
+scan_function scan_sse2, scan_avx2;
 #endif
 #if QUORVANDELISH_NEON
-namespace neon {
-scan_function scan;
-}
+scan_function scan_neon;
 #endif
 
 // The one place that asks the processor what it has.
@@ -50,13 +41,13 @@ struct path_entry {
 // without its scan here does not compile.
 path_entry entry_of(search_path path) {
   switch (path) {
-    case search_path::words: return {"words", words::scan};
+    case search_path::words: return {"words", scan_words};
 #if QUORVANDELISH_X86
-    case search_path::sse2: return {"SSE2", sse2::scan};
-    case search_path::avx2: return {"AVX2", avx2::scan};
+    case search_path::sse2: return {"SSE2", scan_sse2};
+    case search_path::avx2: return {"AVX2", scan_avx2};
 #endif
 #if QUORVANDELISH_NEON
-    case search_path::neon: return {"NEON", neon::scan};
+    case search_path::neon: return {"NEON", scan_neon};
 #endif
   }
   return {"unknown", nullptr};

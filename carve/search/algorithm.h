@@ -62,17 +62,6 @@ template <typename V>
   return pos + V::round;
 }
 
-// The first round from `pos` that passes the filter, or the first that
-// would read from `end` on.
-template <typename V>
-std::size_t round_that_passes(const unsigned char* data, std::size_t pos,
-                              std::size_t end) {
-  if (end < V::round + 3) return pos;
-  const std::size_t last = end - V::round - 3;
-  while (pos <= last && !round_has<V, false>(data + pos)) pos += V::round;
-  return pos;
-}
-
 // After a round at `pos` that passed the filter and holds no signature:
 // while the round after it passes too, that round and the ones after it
 // are tested whole, without the filter. Kept out of line, so that the loop
@@ -104,7 +93,11 @@ template <typename V>
 std::size_t find(const unsigned char* data, std::size_t pos, std::size_t end) {
   constexpr std::size_t stride = V::round;
   for (;;) {
-    pos = round_that_passes<V>(data, pos, end);
+    // The loop over rounds that fail the filter, as tight as it can be.
+    if (end >= stride + 3) {
+      const std::size_t last = end - stride - 3;
+      while (pos <= last && !round_has<V, false>(data + pos)) pos += stride;
+    }
     if (pos + stride + 3 > end) return find_by_bytes(data, pos, end);
     const std::size_t at = first_signature<V>(data, pos);
     if (at != pos + stride) return at;
@@ -215,11 +208,9 @@ run_so_far run_before(const unsigned char* data, std::size_t pos,
   std::size_t since = bound;
   while (from > bound) {
     if (from <= V::lanes) {
-      int r_count = parity_of(r_seen);
       for (; from > bound && !settles_after(data, pos, from - 1); --from) {
-        r_count ^= data[from - 1] == 'R';
+        r_seen ^= data[from - 1] == 'R';
       }
-      r_seen = static_cast<bits>(r_count);
       since = from;
       break;
     }
@@ -266,14 +257,9 @@ std::size_t carry_forward(const unsigned char* data, std::size_t pos,
   // From the round before: whether its last byte is an 'R', an 'I', and
   // the last bits of its "RI" and "IF" pairs, each pair at its second byte.
   // None at `pos`, where the matcher was idle whatever stands before it.
-  bits r_last = 0;
-  bits i_last = 0;
-  bits ri_last = 0;
-  bits if_last = 0;
+  bits r_last = 0, i_last = 0, ri_last = 0, if_last = 0;
   for (; base + width <= end; base += width) {
-    bits r = 0;
-    bits i = 0;
-    bits f = 0;
+    bits r = 0, i = 0, f = 0;
     for (std::size_t k = 0; k < width; k += V::lanes) {
       r |= static_cast<bits>(V::bits(data + base + k, 'R') << k);
       i |= static_cast<bits>(V::bits(data + base + k, 'I') << k);

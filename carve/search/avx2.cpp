@@ -54,14 +54,14 @@ struct processor {
 };
 
 }  // namespace
+}  // namespace avx2
 
-[[gnu::flatten]] scan_result scan(const unsigned char* data, std::size_t pos,
-                                  std::size_t end, scan_mode mode) {
-  using vectors = search_algorithm::byte_lanes<processor>;
+[[gnu::flatten]] scan_result scan_avx2(const unsigned char* data,
+                                       std::size_t pos, std::size_t end,
+                                       scan_mode mode) {
+  using vectors = search_algorithm::byte_lanes<avx2::processor>;
   return search_algorithm::scan_by<vectors>(data, pos, end, mode);
 }
-
-}  // namespace avx2
 
 #if defined(__clang__)
 #pragma clang attribute pop

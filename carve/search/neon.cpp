@@ -53,12 +53,12 @@ struct processor {
 };
 
 }  // namespace
+}  // namespace neon
 
-[[gnu::flatten]] scan_result scan(const unsigned char* data, std::size_t pos,
-                                  std::size_t end, scan_mode mode) {
-  using vectors = search_algorithm::byte_lanes<processor>;
+[[gnu::flatten]] scan_result scan_neon(const unsigned char* data,
+                                       std::size_t pos, std::size_t end,
+                                       scan_mode mode) {
+  using vectors = search_algorithm::byte_lanes<neon::processor>;
   return search_algorithm::scan_by<vectors>(data, pos, end, mode);
 }
-
-}  // namespace neon
 #endif

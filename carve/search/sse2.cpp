@@ -50,14 +50,14 @@ struct processor {
 };
 
 }  // namespace
+}  // namespace sse2
 
-[[gnu::flatten]] scan_result scan(const unsigned char* data, std::size_t pos,
-                                  std::size_t end, scan_mode mode) {
-  using vectors = search_algorithm::byte_lanes<processor>;
+[[gnu::flatten]] scan_result scan_sse2(const unsigned char* data,
+                                       std::size_t pos, std::size_t end,
+                                       scan_mode mode) {
+  using vectors = search_algorithm::byte_lanes<sse2::processor>;
   return search_algorithm::scan_by<vectors>(data, pos, end, mode);
 }
-
-}  // namespace sse2
 
 #if defined(__clang__)
 #pragma clang attribute pop

@@ -30,16 +30,11 @@ struct verdicts {
 // multiply moves lane k's bit, at 8k, to 8 (lanes - 1) + k in the top lane,
 // by the term 2^(8 (lanes - 1) - 7k); the other products all fall at other
 // places, no two at the same, so nothing carries.
-constexpr word lane_spread() {
-  word spread = 0;
-  for (unsigned k = 0; k < sizeof(word); ++k) {
-    spread |= word{1} << (8 * (sizeof(word) - 1) - 7 * k);
-  }
-  return spread;
-}
+constexpr word lane_spread =
+    static_cast<word>(sizeof(word) == 8 ? 0x0102040810204080 : 0x01020408);
 
 word packed(word highs_only) {
-  return ((highs_only >> 7) * lane_spread()) >> (8 * (sizeof(word) - 1));
+  return ((highs_only >> 7) * lane_spread) >> (8 * (sizeof(word) - 1));
 }
 
 struct vectors {
@@ -124,9 +119,10 @@ struct vectors {
 
 }  // namespace
 
-[[gnu::flatten]] scan_result scan(const unsigned char* data, std::size_t pos,
-                                  std::size_t end, scan_mode mode) {
-  return search_algorithm::scan_by<vectors>(data, pos, end, mode);
-}
-
 }  // namespace words
+
+[[gnu::flatten]] scan_result scan_words(const unsigned char* data,
+                                        std::size_t pos, std::size_t end,
+                                        scan_mode mode) {
+  return search_algorithm::scan_by<words::vectors>(data, pos, end, mode);
+}
