@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include "carve/signature_search.h"
-
 namespace {
 
 constexpr unsigned char signature[] = {'R', 'I', 'F', 'F'};

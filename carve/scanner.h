@@ -1,6 +1,7 @@
 #pragma once
 
 #include "carve/file_counter.h"
+#include "carve/signature_search.h"
 #include "carve/streams.h"
 
 // How a scan ended.
@@ -19,3 +20,9 @@ enum class carve_status {
 [[nodiscard]] carve_status carve_archive(byte_source& archive,
                                          file_sink& output,
                                          file_counter& counter);
+
+// `carve_archive` over one search path, which must be runnable here.
+[[nodiscard]] carve_status carve_archive_by(search_path path,
+                                            byte_source& archive,
+                                            file_sink& output,
+                                            file_counter& counter);

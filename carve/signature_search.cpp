@@ -1,5 +1,7 @@
 #include "carve/signature_search.h"
 
+#include <utility>
+
 // Each processor's scan, in its own file in carve/search/.
 scan_function scan_words;
 #if QUORVANDELISH_X86
@@ -32,14 +34,9 @@ search_path chosen_search_path() {
 
 namespace {
 
-struct path_entry {
-  std::string_view name;
-  signature_scanner scan;
-};
-
 // Every path this build has, and no other: a path added to `search_path`
 // without its scan here does not compile.
-path_entry entry_of(search_path path) {
+std::pair<std::string_view, signature_scanner> entry_of(search_path path) {
   switch (path) {
     case search_path::words: return {"words", scan_words};
 #if QUORVANDELISH_X86
@@ -55,6 +52,6 @@ path_entry entry_of(search_path path) {
 
 }  // namespace
 
-std::string_view name_of(search_path path) { return entry_of(path).name; }
+std::string_view name_of(search_path path) { return entry_of(path).first; }
 
-signature_scanner scanner_of(search_path path) { return entry_of(path).scan; }
+signature_scanner scanner_of(search_path path) { return entry_of(path).second; }

@@ -4,8 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "carve/scanner.h"
-
 // The scanner's search for the next "RIFF", in each form a processor may
 // run. The scan takes the fastest this processor has, chosen once; tests
 // and the scan benchmark run every form through the same carve. Each form
@@ -81,9 +79,3 @@ using signature_scanner = scan_function*;
 
 // The scanner of `path`, which must be runnable here.
 [[nodiscard]] signature_scanner scanner_of(search_path path);
-
-// `carve_archive` over one search path.
-[[nodiscard]] carve_status carve_archive_by(search_path path,
-                                            byte_source& archive,
-                                            file_sink& output,
-                                            file_counter& counter);

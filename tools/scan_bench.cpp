@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "carve/scanner.h"
 #include "carve/signature_search.h"
 #include "platform/archive_file.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstring>
 
 #include "carve/search/vector.h"
@@ -11,12 +10,10 @@
 // it inside its own entry, which carries that processor's target, so that
 // everything the scan runs is inlined into code built for it alone.
 
-namespace search_algorithm {
+namespace search {
 // Each file that includes it has a copy of its own, built for its
 // processor, which the linker never takes for another's.
 namespace {
-
-using namespace search_bits;
 
 // What is left of a block after a wider search, a few bytes at a time.
 std::size_t find_by_bytes(const unsigned char* data, std::size_t pos,
@@ -51,15 +48,14 @@ bool round_has(const unsigned char* at) {
   return V::any(found);
 }
 
-// The first signature of the round at `pos`, or the round's end.
+// The first signature of a round that holds one.
 template <typename V>
 [[gnu::noinline]] std::size_t first_signature(const unsigned char* data,
                                               std::size_t pos) {
-  for (std::size_t k = 0; k < V::round; k += V::lanes) {
+  for (std::size_t k = 0;; k += V::lanes) {
     const auto found = V::marked(candidates_at<V, true>(data + pos + k));
     if (V::any(found)) return pos + k + V::first(found);
   }
-  return pos + V::round;
 }
 
 // After a round at `pos` that passed the filter and holds no signature:
@@ -80,10 +76,7 @@ template <typename V>
     if (!round_has<V, false>(data + next)) return next + stride;
     for (int n = 0; n < 8 && pos + 2 * stride + 3 <= end; ++n) {
       pos += stride;
-      if (round_has<V, true>(data + pos)) {
-        found = true;
-        return pos;
-      }
+      if (round_has<V, true>(data + pos)) return found = true, pos;
     }
   }
 }
@@ -99,8 +92,7 @@ std::size_t find(const unsigned char* data, std::size_t pos, std::size_t end) {
       while (pos <= last && !round_has<V, false>(data + pos)) pos += stride;
     }
     if (pos + stride + 3 > end) return find_by_bytes(data, pos, end);
-    const std::size_t at = first_signature<V>(data, pos);
-    if (at != pos + stride) return at;
+    if (round_has<V, true>(data + pos)) return first_signature<V>(data, pos);
     bool found = false;
     pos = rounds_after_a_pass<V>(data, pos, end, found);
     if (found) return first_signature<V>(data, pos);
@@ -167,20 +159,9 @@ bool settles_after(const unsigned char* data, std::size_t pos, std::size_t i) {
 // The matcher's run since its last settling point, as far as a scan has
 // looked: up to `at`, begun at `since`, `r_parity` the parity of its 'R'.
 struct run_so_far {
-  std::size_t at;
-  std::size_t since;
+  std::size_t at, since;
   int r_parity;
 };
-
-// The matcher's state at the end of a run: within a match exactly where the
-// run holds an odd number of 'R', a match that began at the last 'R', at
-// most three bytes back.
-int state_after(const unsigned char* data, const run_so_far& run) {
-  if (run.r_parity == 0) return 0;
-  std::size_t last_r = run.at - 1;
-  while (data[last_r] != 'R') --last_r;
-  return static_cast<int>(run.at - last_r);
-}
 
 // The search back, from the signature at `at` to the last point before it
 // where the matcher settles, no further than `bound`, where the scan knew
@@ -205,14 +186,12 @@ run_so_far run_before(const unsigned char* data, std::size_t pos,
   }
   // 'R' positions XORed: their parity is the count's.
   bits r_seen = static_cast<bits>((run & 1) ^ V::parity(r_rounds));
-  std::size_t since = bound;
   while (from > bound) {
     if (from <= V::lanes) {
       for (; from > bound && !settles_after(data, pos, from - 1); --from) {
         r_seen ^= data[from - 1] == 'R';
       }
-      since = from;
-      break;
+      return {at, from, parity_of(r_seen)};
     }
     const std::size_t base = from - V::lanes;
     bits settles = V::settling_bits(data + base);
@@ -225,13 +204,12 @@ run_so_far run_before(const unsigned char* data, std::size_t pos,
     if (settles != 0) {
       const unsigned last = top_bit(settles);
       r_seen ^= static_cast<bits>(r >> last >> 1);
-      since = base + last + 1;
-      break;
+      return {at, base + last + 1, parity_of(r_seen)};
     }
     r_seen ^= r;
     from = base;
   }
-  return {at, since, parity_of(r_seen)};
+  return {at, bound, parity_of(r_seen)};
 }
 
 // The search forward that carries the run along, for long stretches that
@@ -303,21 +281,15 @@ std::size_t carry_forward(const unsigned char* data, std::size_t pos,
            unsettled_round<V, true>(data + next, r_rounds)) {
       next += V::round;
     }
-    if (next != base + width) {
-      r_seen ^= static_cast<bits>(V::parity(r_rounds));
-      const unsigned char* last = data + next;
-      r_last = last[-1] == 'R';
-      i_last = last[-1] == 'I';
-      ri_last = static_cast<bits>((last[-3] == 'R' && last[-2] == 'I') |
-                                  ((last[-2] == 'R' && last[-1] == 'I') << 1));
-      if_last = last[-2] == 'I' && last[-1] == 'F';
-      base = next - width;
-      continue;
-    }
-    r_last = r >> top;
-    i_last = i >> top;
-    ri_last = ri >> (top - 1);
-    if_last = if_pairs >> top;
+    // The last bits for the next round, from the bytes before it.
+    r_seen ^= static_cast<bits>(V::parity(r_rounds));
+    const unsigned char* last = data + next;
+    r_last = last[-1] == 'R';
+    i_last = last[-1] == 'I';
+    ri_last = static_cast<bits>((last[-3] == 'R' && last[-2] == 'I') |
+                                ((last[-2] == 'R' && last[-1] == 'I') << 1));
+    if_last = last[-2] == 'I' && last[-1] == 'F';
+    base = next - width;
   }
   // A signature may still end in the bytes left, begun in the last round.
   const std::size_t at = find_by_bytes(data, base > pos ? base - 3 : pos, end);
@@ -345,9 +317,16 @@ scan_result scan_by(const unsigned char* data, std::size_t pos, std::size_t end,
   }
   const bool long_run_ahead =
       at - run.since >= long_unsettled_run && at - r_run > run.since;
-  return {at, state_after(data, run),
+  // The matcher is within a match exactly where the run holds an odd number
+  // of 'R', a match that began at the last 'R', at most three bytes back.
+  int state = 0;
+  if (run.r_parity != 0) {
+    while (data[at - 1 - state] != 'R') ++state;
+    ++state;
+  }
+  return {at, state,
           long_run_ahead ? scan_mode::carry_forward : scan_mode::search_back};
 }
 
 }  // namespace
-}  // namespace search_algorithm
+}  // namespace search

@@ -10,14 +10,7 @@
 
 // Everything from here on is built for AVX2 alone: the scan's own code, all
 // of it inside this file.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), \
-                             apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-#include "carve/search/algorithm.h"
+QUORVANDELISH_TARGET_BEGIN("avx2")
 #include "carve/search/byte_lanes.h"
 
 namespace avx2 {
@@ -44,13 +37,10 @@ struct processor {
   static vec lower(vec a, vec b) { return _mm256_min_epu8(a, b); }
   static vec higher(vec a, vec b) { return _mm256_max_epu8(a, b); }
   static vec minus(vec a, vec b) { return _mm256_sub_epi8(a, b); }
-  static unsigned mask(vec a) {
-    return static_cast<unsigned>(_mm256_movemask_epi8(a));
-  }
-  static carry_bits bits(vec a) { return mask(a); }
-  static bool every(vec a) { return mask(a) == 0xffffffff; }
+  static unsigned bits(vec a) { return _mm256_movemask_epi8(a); }
+  static bool every(vec a) { return bits(a) == 0xffffffff; }
   static bool any(vec a) { return _mm256_testz_si256(a, a) == 0; }
-  static unsigned first(vec a) { return search_bits::lowest_bit(mask(a)); }
+  static unsigned first(vec a) { return search::lowest_bit(bits(a)); }
 };
 
 }  // namespace
@@ -59,13 +49,9 @@ struct processor {
 [[gnu::flatten]] scan_result scan_avx2(const unsigned char* data,
                                        std::size_t pos, std::size_t end,
                                        scan_mode mode) {
-  using vectors = search_algorithm::byte_lanes<avx2::processor>;
-  return search_algorithm::scan_by<vectors>(data, pos, end, mode);
+  using vectors = search::byte_lanes<avx2::processor>;
+  return search::scan_by<vectors>(data, pos, end, mode);
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+QUORVANDELISH_TARGET_END
 #endif

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstddef>
-
-#include "carve/search/vector.h"
+#include "carve/search/algorithm.h"
 
 // The members of carve/search/vector.h for processors whose compares make
 // lanes of all ones (SSE2, AVX2, NEON), from a few instructions of theirs.
@@ -20,7 +18,7 @@
 //   first(v)       the lowest lane of all ones, where any is
 //   bits(v)        carry_bits: bit k set where lane k is all ones
 
-namespace search_algorithm {
+namespace search {
 namespace {
 
 template <typename P>
@@ -32,9 +30,6 @@ struct byte_lanes : P {
   static vec equal(const unsigned char* at, unsigned char byte) {
     return P::equal(P::load(at), P::splat(byte));
   }
-  using P::both;
-  using P::either;
-  using P::every;
   static vec marked(vec lanes) { return lanes; }
   static bits_t bits(const unsigned char* at, unsigned char byte) {
     return P::bits(equal(at, byte));
@@ -58,8 +53,7 @@ struct byte_lanes : P {
   }
   static vec everywhere() { return P::splat(0xff); }
   static bits_t settling_bits(const unsigned char* at) {
-    return ~P::bits(unsettled(at)) &
-           (~bits_t{0} >> (sizeof(bits_t) * 8 - P::lanes));
+    return P::bits(P::toggle(unsettled(at), everywhere()));
   }
 
   // A round's 'R' lanes XORed in a vector, then added to a general
@@ -69,11 +63,9 @@ struct byte_lanes : P {
   static vec with_r(vec r, const unsigned char* at) {
     return P::toggle(r, equal(at, 'R'));
   }
-  static unsigned counted(unsigned count, vec r) {
-    return count ^ static_cast<unsigned>(P::bits(r));
-  }
-  static int parity(unsigned count) { return search_bits::parity_of(count); }
+  static unsigned counted(unsigned count, vec r) { return count ^ P::bits(r); }
+  static int parity(unsigned count) { return search::parity_of(count); }
 };
 
 }  // namespace
-}  // namespace search_algorithm
+}  // namespace search

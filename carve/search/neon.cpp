@@ -6,7 +6,6 @@
 #if QUORVANDELISH_NEON
 #include <arm_neon.h>
 
-#include "carve/search/algorithm.h"
 #include "carve/search/byte_lanes.h"
 
 namespace neon {
@@ -36,19 +35,14 @@ struct processor {
   }
   static bool every(vec a) { return vminvq_u8(a) == 0xff; }
   static bool any(vec a) { return nibbles(a) != 0; }
-  static unsigned first(vec a) {
-    return search_bits::lowest_bit(nibbles(a)) / 4;
-  }
-  // A bit a position: each lane kept as its own bit of eight, and the
-  // lanes added in pairs three times over.
+  static unsigned first(vec a) { return search::lowest_bit(nibbles(a)) / 4; }
+  // A bit a position: each lane kept as its own bit of eight, and each
+  // half's lanes added.
   static carry_bits bits(vec a) {
     const vec weights = {1, 2, 4, 8, 16, 32, 64, 128,
                          1, 2, 4, 8, 16, 32, 64, 128};
-    vec sums = vandq_u8(a, weights);
-    sums = vpaddq_u8(sums, sums);
-    sums = vpaddq_u8(sums, sums);
-    sums = vpaddq_u8(sums, sums);
-    return vgetq_lane_u16(vreinterpretq_u16_u8(sums), 0);
+    const vec kept = vandq_u8(a, weights);
+    return vaddv_u8(vget_low_u8(kept)) | vaddv_u8(vget_high_u8(kept)) << 8;
   }
 };
 
@@ -58,7 +52,7 @@ struct processor {
 [[gnu::flatten]] scan_result scan_neon(const unsigned char* data,
                                        std::size_t pos, std::size_t end,
                                        scan_mode mode) {
-  using vectors = search_algorithm::byte_lanes<neon::processor>;
-  return search_algorithm::scan_by<vectors>(data, pos, end, mode);
+  using vectors = search::byte_lanes<neon::processor>;
+  return search::scan_by<vectors>(data, pos, end, mode);
 }
 #endif

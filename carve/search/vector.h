@@ -59,14 +59,26 @@
 //   counted(c, r)  c with r added
 //   parity(c)      the parity of the 'R' added to c
 
-namespace search_bits {
+// Everything between the two is built for the processor `isa` names alone,
+// inlined or not: a pragma, which a template instantiated later keeps.
+#define QUORVANDELISH_PRAGMA(...) _Pragma(#__VA_ARGS__)
+#if defined(__clang__)
+#define QUORVANDELISH_TARGET_BEGIN(isa) \
+  QUORVANDELISH_PRAGMA(                 \
+      clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define QUORVANDELISH_TARGET_END QUORVANDELISH_PRAGMA(clang attribute pop)
+#else
+#define QUORVANDELISH_TARGET_BEGIN(isa) \
+  QUORVANDELISH_PRAGMA(GCC push_options) QUORVANDELISH_PRAGMA(GCC target(isa))
+#define QUORVANDELISH_TARGET_END QUORVANDELISH_PRAGMA(GCC pop_options)
+#endif
 
-template <typename bits>
-int parity_of(bits value) {
-  for (unsigned shift = sizeof(bits) * 4; shift != 0; shift /= 2) {
-    value ^= value >> shift;
-  }
-  return static_cast<int>(value & 1);
+namespace search {
+
+inline int parity_of(unsigned value) { return __builtin_parity(value); }
+inline int parity_of(unsigned long value) { return __builtin_parityl(value); }
+inline int parity_of(unsigned long long value) {
+  return __builtin_parityll(value);
 }
 
 // The lowest and the highest set bit of a value that has one.
@@ -85,4 +97,4 @@ inline unsigned top_bit(unsigned long long value) {
   return 63 - __builtin_clzll(value);
 }
 
-}  // namespace search_bits
+}  // namespace search

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "carve/search/algorithm.h"
-#include "carve/signature_search.h"
 
 namespace words {
 namespace {
@@ -22,9 +21,7 @@ word load(const unsigned char* at) {
 }
 
 // A lane holds where its high bit is clear; the low bits say nothing.
-struct verdicts {
-  word lanes;
-};
+enum class verdicts : word {};
 
 // The high bits of a word's lanes as a bit a lane, lane k at bit k: one
 // multiply moves lane k's bit, at 8k, to 8 (lanes - 1) + k in the top lane,
@@ -59,7 +56,7 @@ struct vectors {
   static word marked(word a) { return (a - ones) & ~a & highs; }
   static word either(word a, word b) { return a | b; }
   static bool any(word a) { return a != 0; }
-  static unsigned first(word a) { return search_bits::lowest_bit(a) / 8; }
+  static unsigned first(word a) { return search::lowest_bit(a) / 8; }
   // The low seven bits of each lane are XORed with the byte and carried
   // into the high bit, which is then kept only where the lane's own high
   // bit is clear, as it is in the three letters.
@@ -71,16 +68,14 @@ struct vectors {
   // The compares share their work, as in `bits`; a lane whose own high bit
   // is set, or whose byte before has it, is none of the letters.
   static verdicts unsettled(const unsigned char* at) {
-    const word now = load(at);
-    const word before = load(at - 1);
-    const word now_low = now & lows;
-    const word before_low = before & lows;
+    const word now = load(at), before = load(at - 1);
+    const word now_low = now & lows, before_low = before & lows;
     const word not_r = (now_low ^ (ones * 'R')) + lows;
     const word not_ri =
         ((now_low ^ (ones * 'I')) | (before_low ^ (ones * 'R'))) + lows;
     const word not_if =
         ((now_low ^ (ones * 'F')) | (before_low ^ (ones * 'I'))) + lows;
-    return {(not_r & ((not_ri & not_if) | before)) | now};
+    return verdicts{(not_r & ((not_ri & not_if) | before)) | now};
   }
   // After a letter the matcher goes on at an 'R', and at the pairs "RI"
   // and "IF": (byte ^ 0x3c) + (before ^ 0x42) is 0x85 for both, and for no
@@ -91,19 +86,20 @@ struct vectors {
   // (`| now`), and what its sums carry goes only into later lanes, whose
   // verdicts no longer matter.
   static verdicts unsettled_after_letter(const unsigned char* at) {
-    const word now = load(at);
-    const word before = load(at - 1);
+    const word now = load(at), before = load(at - 1);
     const word not_r = (now ^ (ones * 'R')) + lows;
     const word pair =
         ((now ^ (ones * 0x3c)) + (before ^ (ones * 0x42))) ^ (ones * 0x85);
     const word not_pair = ((pair & lows) + lows) | pair;
-    return {(not_r & not_pair) | now};
+    return verdicts{(not_r & not_pair) | now};
   }
-  static verdicts everywhere() { return {0}; }
-  static verdicts both(verdicts a, verdicts b) { return {a.lanes | b.lanes}; }
-  static bool every(verdicts a) { return (a.lanes & highs) == 0; }
+  static verdicts everywhere() { return verdicts{0}; }
+  static verdicts both(verdicts a, verdicts b) {
+    return verdicts{static_cast<word>(a) | static_cast<word>(b)};
+  }
+  static bool every(verdicts a) { return (static_cast<word>(a) & highs) == 0; }
   static word settling_bits(const unsigned char* at) {
-    return packed(unsettled(at).lanes & highs);
+    return packed(static_cast<word>(unsettled(at)) & highs);
   }
 
   // Of the three letters only 'R' (0x52) has the bit 0x10 set, so the words
@@ -113,7 +109,7 @@ struct vectors {
   static word with_r(word r, const unsigned char* at) { return r ^ load(at); }
   static word counted(word count, word r) { return count ^ r; }
   static int parity(word count) {
-    return search_bits::parity_of(count & (ones * 0x10));
+    return search::parity_of(count & (ones * 0x10));
   }
 };
 
@@ -124,5 +120,5 @@ struct vectors {
 [[gnu::flatten]] scan_result scan_words(const unsigned char* data,
                                         std::size_t pos, std::size_t end,
                                         scan_mode mode) {
-  return search_algorithm::scan_by<words::vectors>(data, pos, end, mode);
+  return search::scan_by<words::vectors>(data, pos, end, mode);
 }
