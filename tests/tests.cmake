@@ -124,6 +124,28 @@ gtest_discover_tests(e2e_tests TEST_PREFIX e2e_aarch64_static. NO_PRETTY_VALUES
   PROPERTIES LABELS arm64 TIMEOUT 600
   DISCOVERY_MODE PRE_TEST)
 
+# The x86 search paths run only where the processor has them: the unit
+# tests, and the cases against the tarball's program, under qemu's
+# emulation of processors without AVX2 (Nehalem) and without anything past
+# SSE2 (qemu64). Not under the sanitizers, whose memory qemu cannot map.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$" AND
+   NOT QUORVANDELISH_SANITIZE AND TARGET quorvandelish_static)
+  foreach(cpu Nehalem qemu64)
+    add_test(NAME unit_tests_on_${cpu}
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/on_cpu.sh ${cpu}
+                     $<TARGET_FILE:unit_tests>)
+    set_tests_properties(unit_tests_on_${cpu} PROPERTIES LABELS unit
+                         SKIP_RETURN_CODE 77 TIMEOUT 600)
+    gtest_discover_tests(e2e_tests TEST_PREFIX e2e_on_${cpu}. NO_PRETTY_VALUES
+      EXTRA_ARGS --tool=$<TARGET_FILE:quorvandelish_static>
+                 --make-archive=$<TARGET_FILE:make_archive> --golden=${golden}
+                 --launcher=qemu-x86_64-static --launcher=-cpu
+                 --launcher=${cpu}
+      PROPERTIES LABELS e2e TIMEOUT 600
+      DISCOVERY_MODE PRE_TEST)
+  endforeach()
+endif()
+
 add_test(NAME docs
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_readable.sh
                  ${PROJECT_SOURCE_DIR}/README.md

@@ -6,9 +6,22 @@
 #include "carve/signature_search.h"
 
 // The scan, once for every processor: `scan_by<V>` over a processor's
-// vectors `V` (carve/search/vector.h). Each processor's file instantiates
-// it inside its own entry, which carries that processor's target, so that
-// everything the scan runs is inlined into code built for it alone.
+// vectors `V` (carve/search/vector.h), instantiated in each processor's
+// file, where it is built for that processor alone.
+//
+// How a "RIFF" becomes a file start: the carve (carve/scanner.cpp) asks
+// the scan for the next whole signature from where its matcher is idle.
+// The search forward (`find`) finds it with a filter a round at a time
+// and a whole test where the filter passes. The matcher may still be
+// within a match there, begun at an 'R' before, and would then break that
+// match at the signature's 'R' and never see the signature: so the search
+// back (`run_before`) finds the last point before it where the matcher
+// settles and counts the 'R' after it (carve/signature_search.h,
+// `scan_mode`). An even count, and the signature starts a file at its
+// fifth byte; an odd one, and the carve steps the matcher on from the
+// state the scan gives. After a long stretch that never settles, the
+// next scan carries that count forward instead (`carry_forward`), so that
+// no stretch is read twice.
 
 namespace search {
 // Each file that includes it has a copy of its own, built for its

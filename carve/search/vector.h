@@ -4,13 +4,15 @@
 #include <cstdint>
 
 // What a processor gives the search (carve/search/algorithm.h): a struct of
-// static members, in a file of its own, inside a namespace named for the
-// processor, so that the linker never merges one processor's inline code
-// with another's. A vector holds `lanes` positions of the archive, the
-// lowest first; each function that reads one at `at` reads at+0 to
-// at+lanes-1 (the settling checks read at-1 too). Members whose
-// instructions the rest of the program may not assume carry the
-// processor's `[[gnu::target]]`.
+// static members, in a file of its own, in an unnamed namespace inside one
+// named for the processor, so that the linker never merges one processor's
+// inline code with another's. A vector holds `lanes` positions of the
+// archive, the lowest first; each function that reads one at `at` reads
+// at+0 to at+lanes-1 (the settling checks read at-1 too). A processor whose
+// instructions the rest of the program may not assume puts its struct, and
+// its include of the algorithm, between QUORVANDELISH_TARGET_BEGIN and
+// QUORVANDELISH_TARGET_END, after every other include. Processors whose
+// compares make lanes of all ones give less (carve/search/byte_lanes.h).
 //
 // Sizes:
 //   lanes          positions a vector holds
@@ -33,7 +35,7 @@
 //                  lane, and where none holds, none is marked
 //   either(a, b)   marks: the lanes marked in a or in b
 //   any(a)         whether a lane of a is marked
-//   first(a)       the lowest marked lane of a, where any is
+//   first(a)       the lowest marked lane of a, where any is: exact
 //   bits(at, b)    carry_bits: bit k set where lane k's byte is b, exact,
 //                  no bit past `lanes`
 //
@@ -47,6 +49,8 @@
 //                  'R', an 'I' or an 'F': it need be right only up to the
 //                  first lane that settles, and that lane's verdict is
 //                  right
+//   everywhere()   of that type: every lane unsettled, so that `both`
+//                  with it changes nothing
 //   settling_bits(at)
 //                  carry_bits: bit k set where lane k settles, exact
 //
