@@ -139,15 +139,17 @@ bool unsettled_round(const unsigned char* base, typename V::r_count& r_seen) {
   auto all = V::everywhere();
   typename V::r_lanes r_round{};
   const auto step = [&](std::size_t k) {
-    if constexpr (ahead)
-      all = V::both(all, V::unsettled_after_letter(base + k));
-    else
-      all = V::both(all, V::unsettled(base + k));
+    all = V::both(all, ahead ? V::unsettled_after_letter(base + k)
+                             : V::unsettled(base + k));
     r_round = V::with_r(r_round, base + k);
   };
   // A pragma's count cannot depend on a template here.
   constexpr std::size_t lanes = V::lanes;
-  if constexpr (ahead && V::unroll_ahead == 2) {
+  if constexpr (V::unroll == 1) {
+    step(0);
+#pragma GCC unroll 1
+    for (std::size_t k = lanes; k < V::round; k += lanes) step(k);
+  } else if constexpr (ahead && V::unroll == 2) {
 #pragma GCC unroll 2
     for (std::size_t k = 0; k < V::round; k += lanes) step(k);
   } else {
@@ -332,11 +334,8 @@ scan_result scan_by(const unsigned char* data, std::size_t pos, std::size_t end,
       at - run.since >= long_unsettled_run && at - r_run > run.since;
   // The matcher is within a match exactly where the run holds an odd number
   // of 'R', a match that began at the last 'R', at most three bytes back.
-  int state = 0;
-  if (run.r_parity != 0) {
-    while (data[at - 1 - state] != 'R') ++state;
-    ++state;
-  }
+  int state = run.r_parity;
+  while (state != 0 && data[at - state] != 'R') ++state;
   return {at, state,
           long_run_ahead ? scan_mode::carry_forward : scan_mode::search_back};
 }

@@ -19,7 +19,7 @@ namespace {
 struct processor {
   using vec = __m256i;
   static constexpr std::size_t lanes = 32;
-  static constexpr int unroll_ahead = 0;
+  static constexpr int unroll = 0;
   // Rounds of 64 even on the 32-bit build, where its mask pairs cost less
   // than a second round's logic.
   using carry_bits = std::uint64_t;

@@ -7,7 +7,7 @@
 // Included, as the algorithm is, where the processor's target is on. `P`
 // gives:
 //   vec            a register of `lanes` bytes
-//   lanes, unroll_ahead, carry_bits
+//   lanes, unroll, carry_bits
 //                  as in vector.h
 //   load(at), splat(byte)
 //   equal, both, either, toggle, lower, higher, minus

@@ -14,7 +14,7 @@ namespace {
 struct processor {
   using vec = uint8x16_t;
   static constexpr std::size_t lanes = 16;
-  static constexpr int unroll_ahead = 0;
+  static constexpr int unroll = 0;
   using carry_bits = std::uint64_t;
 
   static vec load(const unsigned char* at) { return vld1q_u8(at); }

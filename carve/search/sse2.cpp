@@ -19,7 +19,11 @@ namespace {
 struct processor {
   using vec = __m128i;
   static constexpr std::size_t lanes = 16;
-  static constexpr int unroll_ahead = 0;
+  // The 32-bit build has eight vector registers: there the loop over a
+  // round's vectors is kept rolled, which spills none of them where the
+  // unrolled loop spills several, and takes a third less time under Wine
+  // on stretches that never settle.
+  static constexpr int unroll = sizeof(void*) == 4 ? 1 : 0;
   using carry_bits = std::uintptr_t;
 
   static vec load(const unsigned char* at) {

@@ -19,9 +19,10 @@
 //   round          positions taken with one branch by the filter, the
 //                  count of 'R' and the passes over unsettled bytes: a
 //                  multiple of `lanes`
-//   unroll_ahead   2 where the forward pass over unsettled bytes is to
-//                  unroll the loop over a round's vectors twice and no
-//                  more, or 0 for as far as the compiler likes
+//   unroll         how the passes over unsettled bytes take a round's
+//                  vectors: 1 the first, then the rest in a loop kept
+//                  rolled; 2 the forward pass's in a loop unrolled twice;
+//                  0 all unrolled
 //   carry_bits     an unsigned type, a bit a position, in whose width the
 //                  forward carry classifies a round: a multiple of `lanes`
 //
