@@ -124,6 +124,13 @@ const char* name_of(scan_mode mode) {
   return mode == scan_mode::search_back ? "searching back" : "carrying forward";
 }
 
+}  // namespace
+
+// A failed check of a scan's mode names the mode.
+void PrintTo(scan_mode mode, std::ostream* out) { *out << name_of(mode); }
+
+namespace {
+
 // The first whole signature from `pos` on, wherever it stands against the
 // vectors' strides and the block's end, in fillers of three kinds: with no
 // candidate, where a round must look at all its positions even though
@@ -350,10 +357,13 @@ TEST_P(carve_archive_by_path,
 TEST_P(carve_archive_by_path, a_long_unsettled_run_turns_the_next_scan) {
   const signature_scanner scan = scanner_of(GetParam());
   random_bits random(31);
-  const std::string short_run = "xyz" + unsettled_stretch(random, 40);
-  const std::string long_run = "xyz" + unsettled_stretch(random, 3000);
-  const std::string settled = unsettled_stretch(random, 3000) + "x";
-  const std::string r_run = "xyz" + std::string(3000, 'R');
+  // Sized from the turn itself, so that moving it trips nothing here.
+  const std::size_t short_length = long_unsettled_run / 6;
+  const std::size_t long_length = long_unsettled_run * 12;
+  const std::string short_run = "xyz" + unsettled_stretch(random, short_length);
+  const std::string long_run = "xyz" + unsettled_stretch(random, long_length);
+  const std::string settled = unsettled_stretch(random, long_length) + "x";
+  const std::string r_run = "xyz" + std::string(long_length, 'R');
   // After a round of bytes that settle, which the forward carry hands to
   // the search forward: runs of "RI" one byte short of the turn, and just
   // long enough, counted from where they begin, not from that round.

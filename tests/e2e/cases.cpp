@@ -100,7 +100,14 @@ std::string shell_word(const std::string& text) {
 }
 
 std::string golden(const char* name) {
-  return with_platform_newlines(read_file(golden_path(name)));
+  const std::string path = golden_path(name);
+  // A golden file not yet written says how to write it.
+  if (access(path.c_str(), R_OK) != 0) {
+    throw std::runtime_error("no golden file " + path +
+                             ": `make golden` writes it from what the Linux "
+                             "build prints");
+  }
+  return with_platform_newlines(read_file(path));
 }
 
 testing::AssertionResult printed(const run_result& run, const char* name) {
