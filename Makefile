@@ -194,13 +194,14 @@ screenshot:
 	QUORVANDELISH_UPDATE_SCREENSHOT=1 ctest --test-dir $(call sq,$(BUILD)) \
 	  --output-on-failure -R '^console$$'
 
-# The tool and every test, built with AddressSanitizer and UBSan.
+# The tool and the tests leg's groups, built with AddressSanitizer and
+# UBSan: that tree has no Windows or ARM build for the other legs to run.
 test-sanitize:
 	tools/needs.sh build tests
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUORVANDELISH_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
-	$(call run_ctest,build-sanitize)
+	$(call run_ctest,build-sanitize,-L '^($(subst $(space),|,$(leg_labels_tests)))$$')
 
 # The scanner against its byte-at-a-time model on arbitrary input. New finds
 # go to build-fuzz/corpus, and the inputs that fail to build-fuzz/crashes;

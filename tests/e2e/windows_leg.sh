@@ -7,7 +7,11 @@ set -u
 exe=$1
 shift
 if [ ! -f "$exe" ]; then
-  echo "Skipped: no Windows build here (make win32 needs i686-w64-mingw32-g++-win32)."
+  if command -v i686-w64-mingw32-g++-win32 >/dev/null 2>&1; then
+    echo "Skipped: no Windows build at $exe (make win32 makes one)."
+  else
+    echo "Skipped: no Windows build here (make win32 needs i686-w64-mingw32-g++-win32: tools/needs.sh win32)."
+  fi
   exit 77
 fi
 if ! command -v wine >/dev/null 2>&1; then
