@@ -196,6 +196,12 @@ add_test(NAME docs_version
                  ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md)
 set_tests_properties(docs_version PROPERTIES LABELS docs)
 
+# Every C++ file of the tree is in the style of .clang-format.
+add_test(NAME formatted
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/formatted.sh
+                 ${PROJECT_SOURCE_DIR})
+set_tests_properties(formatted PROPERTIES LABELS build SKIP_RETURN_CODE 77)
+
 add_test(NAME configure_checks
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/configure_checks.sh
                  ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/configure-checks)

@@ -132,7 +132,7 @@ unsigned char hard_byte(archive_kind kind, random_bits& random,
     // comes 'R' or 'I', after 'I' 'R' or 'F', after 'F' only 'R'.
     case archive_kind::unsettled:
       return previous == 'F'   ? 'R'
-             : bits & 256     ? 'R'
+             : bits & 256      ? 'R'
              : previous == 'R' ? 'I'
              : previous == 'I' ? 'F'
                                : 'R';
@@ -161,9 +161,9 @@ std::vector<unsigned char> make_junk(random_bits& random, std::uint64_t size,
                                      archive_kind kind, std::uint64_t offset) {
   std::vector<unsigned char> out(size);
   for (std::uint64_t i = 0; i < size; ++i) {
-    out[i] = is_hard(kind) ? hard_byte(kind, random, offset + i,
-                                       i > 0 ? out[i - 1] : 0)
-                           : static_cast<unsigned char>(random.next());
+    out[i] = is_hard(kind)
+                 ? hard_byte(kind, random, offset + i, i > 0 ? out[i - 1] : 0)
+                 : static_cast<unsigned char>(random.next());
   }
   return out;
 }
@@ -295,20 +295,19 @@ void write_archive(const options& chosen, archive_writer& archive) {
   const std::uint64_t size = chosen.size;
   const archive_kind kind = chosen.kind;
   constexpr std::uint64_t joined_sound = 8 * 1024 * 1024 + 1;
-  const bool joined = kind == archive_kind::all_r ||
-                      kind == archive_kind::long_i ||
-                      kind == archive_kind::long_f ||
-                      kind == archive_kind::unsettled;
+  const bool joined =
+      kind == archive_kind::all_r || kind == archive_kind::long_i ||
+      kind == archive_kind::long_f || kind == archive_kind::unsettled;
   const layout sizes =
       kind == archive_kind::tiny ? layout{600, 1800, 16, 256, false}
       : kind == archive_kind::all_r
           ? layout{joined_sound, joined_sound, 0, 0, false}
       : kind == archive_kind::unsettled ? layout{3000, 5000, 0, 0, false}
-      : joined ? layout{1004, 1004, 0, 0, false}
-               : layout{smallest_sound,
-                        std::max(smallest_sound,
-                                 std::min(largest_sound, size / 16)),
-                        16, largest_junk, true};
+      : joined
+          ? layout{1004, 1004, 0, 0, false}
+          : layout{smallest_sound,
+                   std::max(smallest_sound, std::min(largest_sound, size / 16)),
+                   16, largest_junk, true};
   if (joined) archive.join_sounds();
 
   std::vector<unsigned char> header;

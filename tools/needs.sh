@@ -8,7 +8,7 @@ set -euo pipefail
 
 declare -A leg_packages=(
   [build]="build-essential cmake"
-  [tests]="googletest libgtest-dev bindfs fuse3 clang groff-base"
+  [tests]="googletest libgtest-dev bindfs fuse3 clang clang-format groff-base"
   [win32]="g++-mingw-w64-i686-win32 wine wine32:i386"
   [arm64]="g++-aarch64-linux-gnu qemu-user-static libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64"
   [console]="xvfb xdotool tmux imagemagick libx11-dev"

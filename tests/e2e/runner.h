@@ -11,14 +11,14 @@
 // collects what it printed and how it ended.
 
 struct tool_setup {
-  std::string tool;                   // the binary under test
+  std::string tool;  // the binary under test
   // What starts the tool: {"wine"} for the Windows build, or an emulator
   // for a Linux build of another processor, such as
   // {"qemu-aarch64-static", "-L", "/usr/aarch64-linux-gnu"}.
   std::vector<std::string> launcher;
-  std::string make_archive;           // the sample-archive generator
-  std::string interposer;  // the LD_PRELOAD library, for the Linux build
-  std::string golden;      // the folder of the expected console outputs
+  std::string make_archive;  // the sample-archive generator
+  std::string interposer;    // the LD_PRELOAD library, for the Linux build
+  std::string golden;        // the folder of the expected console outputs
   // A Windows build is started by Wine; under an emulator, a Linux build
   // gets the Linux expectations.
   bool windows() const;
