@@ -25,6 +25,15 @@ if(MINGW)
 endif()
 add_test(NAME unit_tests COMMAND unit_tests)
 set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 600)
+# Under Wine, in this build's own prefix, as the Makefile runs them.
+set(cross_wine_environment "")
+if(MINGW)
+  set(cross_wine_environment
+      WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d
+      WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix)
+  set_tests_properties(unit_tests PROPERTIES
+                       ENVIRONMENT "${cross_wine_environment}")
+endif()
 
 # The fuzz target's seed corpus, replayed by an ordinary program.
 add_executable(replay_corpus tests/fuzz/replay_corpus.cpp
@@ -36,7 +45,8 @@ if(MINGW)
 endif()
 add_test(NAME fuzz_corpus COMMAND replay_corpus
          ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus)
-set_tests_properties(fuzz_corpus PROPERTIES LABELS unit)
+set_tests_properties(fuzz_corpus PROPERTIES LABELS unit
+                     ENVIRONMENT "${cross_wine_environment}")
 
 if(MINGW)
   # Reads a console's screen back for the console leg of the native build.
@@ -241,32 +251,46 @@ if(win32_exe STREQUAL "")
 endif()
 set(windows_leg bash ${PROJECT_SOURCE_DIR}/tests/e2e/windows_leg.sh
                 ${win32_exe})
+# The Wine cases carry the Makefile's settings themselves, so that a group
+# run by hand (ctest -L wine) runs as under `make test`: in the Windows
+# build's own prefix, asked for neither .NET nor a browser engine, with the
+# menu builder kept from the user's home folder.
+get_filename_component(win32_dir "${win32_exe}" DIRECTORY)
+set(wine_overrides WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d)
+set(wine_environment WINEDEBUG=-all ${wine_overrides}
+                     WINEPREFIX=${win32_dir}/wine-prefix)
+# The cases take it as arguments: gtest_discover_tests loses the
+# separators of an ENVIRONMENT list.
+set(wine_case_environment --environment=WINEDEBUG=-all
+                          --environment=${wine_overrides})
 set(windows_cases --tool=${win32_exe}
                   --make-archive=$<TARGET_FILE:make_archive> --launcher=wine
                   --golden=${golden})
 gtest_discover_tests(e2e_tests TEST_PREFIX e2e_win32. NO_PRETTY_VALUES
-  EXTRA_ARGS ${windows_cases}
-  PROPERTIES LABELS wine ENVIRONMENT WINEDEBUG=-all TIMEOUT 600
+  EXTRA_ARGS ${windows_cases} ${wine_case_environment}
+             --environment=WINEPREFIX=${win32_dir}/wine-prefix
+  PROPERTIES LABELS wine TIMEOUT 600
   DISCOVERY_MODE PRE_TEST)
 set(xp_prefix ${PROJECT_BINARY_DIR}/wine-prefix-xp)
 add_test(NAME e2e_win32_xp_prefix
          COMMAND ${windows_leg} bash ${PROJECT_SOURCE_DIR}/tests/e2e/wine_xp.sh
                  ${xp_prefix})
 set_tests_properties(e2e_win32_xp_prefix PROPERTIES
-                     LABELS wine ENVIRONMENT WINEDEBUG=-all
+                     LABELS wine
+                     ENVIRONMENT "WINEDEBUG=-all;${wine_overrides}"
                      FIXTURES_SETUP wine_xp SKIP_RETURN_CODE 77 TIMEOUT 600)
 gtest_discover_tests(e2e_tests TEST_PREFIX e2e_win32_xp. NO_PRETTY_VALUES
-  EXTRA_ARGS ${windows_cases}
-  PROPERTIES LABELS wine
-             ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${xp_prefix}"
-             FIXTURES_REQUIRED wine_xp TIMEOUT 600
+  EXTRA_ARGS ${windows_cases} ${wine_case_environment}
+             --environment=WINEPREFIX=${xp_prefix}
+  PROPERTIES LABELS wine FIXTURES_REQUIRED wine_xp TIMEOUT 600
   DISCOVERY_MODE PRE_TEST)
 
 # Wine, as the tests run it, keeps out of the user's home folder.
 add_test(NAME wine_home
          COMMAND ${windows_leg} bash ${PROJECT_SOURCE_DIR}/tests/e2e/wine_home.sh
                  ${win32_exe} ${PROJECT_BINARY_DIR}/wine-home)
-set_tests_properties(wine_home PROPERTIES LABELS wine ENVIRONMENT WINEDEBUG=-all
+set_tests_properties(wine_home PROPERTIES LABELS wine
+                     ENVIRONMENT "${wine_environment}"
                      SKIP_RETURN_CODE 77 TIMEOUT 600)
 
 # What the Windows build's console window shows, under Wine on a virtual
@@ -280,7 +304,6 @@ if(X11_FOUND)
   target_link_libraries(close_window PRIVATE X11::X11)
   set(close_window $<TARGET_FILE:close_window>)
 endif()
-get_filename_component(win32_dir "${win32_exe}" DIRECTORY)
 add_test(NAME console
          COMMAND ${windows_leg} bash
                  ${PROJECT_SOURCE_DIR}/tests/console/console_leg.sh

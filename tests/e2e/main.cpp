@@ -1,7 +1,7 @@
 // The end-to-end cases' entry: reads where the build under test, the sample
 // maker, the interposer and the golden outputs are, then runs the cases.
 // Takes --tool=PATH, --make-archive=PATH, --golden=DIR, --interposer=PATH
-// and --launcher=WORD (repeatable).
+// --launcher=WORD and --environment=NAME=VALUE (both repeatable).
 
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -60,6 +60,15 @@ int main(int argc, char** argv) {
       setup.golden = absolute(folder);
     } else if (const char* word = value("--launcher=")) {
       setup.launcher.push_back(word);
+    } else if (const char* setting = value("--environment=")) {
+      // What the launcher needs (Wine's prefix), carried by the case itself
+      // wherever ctest runs it.
+      const char* equals = std::strchr(setting, '=');
+      if (equals == nullptr || equals == setting) {
+        std::fprintf(stderr, "--environment takes NAME=VALUE: %s\n", setting);
+        return 2;
+      }
+      setenv(std::string(setting, equals).c_str(), equals + 1, 1);
     } else {
       std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
       return 2;
@@ -72,7 +81,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: e2e_tests --tool=PATH --make-archive=PATH "
                  "--golden=DIR [--interposer=PATH] "
-                 "[--launcher=WORD ...]\n");
+                 "[--launcher=WORD ...] [--environment=NAME=VALUE ...]\n");
     return 2;
   }
   return RUN_ALL_TESTS();
