@@ -25,12 +25,14 @@ if(MINGW)
 endif()
 add_test(NAME unit_tests COMMAND unit_tests)
 set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 600)
-# Under Wine, in this build's own prefix, as the Makefile runs them.
+# Wine as the Makefile runs it: asked for neither .NET nor a browser
+# engine, with the menu builder kept from the user's home folder. The
+# Windows build's own tests run so in its own prefix.
+set(wine_overrides WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d)
 set(cross_wine_environment "")
 if(MINGW)
-  set(cross_wine_environment
-      WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d
-      WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix)
+  set(cross_wine_environment WINEDEBUG=-all ${wine_overrides}
+                             WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix)
   set_tests_properties(unit_tests PROPERTIES
                        ENVIRONMENT "${cross_wine_environment}")
 endif()
@@ -252,11 +254,9 @@ endif()
 set(windows_leg bash ${PROJECT_SOURCE_DIR}/tests/e2e/windows_leg.sh
                 ${win32_exe})
 # The Wine cases carry the Makefile's settings themselves, so that a group
-# run by hand (ctest -L wine) runs as under `make test`: in the Windows
-# build's own prefix, asked for neither .NET nor a browser engine, with the
-# menu builder kept from the user's home folder.
+# run by hand (ctest -L wine) runs as under `make test`, in the Windows
+# build's own prefix.
 get_filename_component(win32_dir "${win32_exe}" DIRECTORY)
-set(wine_overrides WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d)
 set(wine_environment WINEDEBUG=-all ${wine_overrides}
                      WINEPREFIX=${win32_dir}/wine-prefix)
 # The cases take it as arguments: gtest_discover_tests loses the

@@ -1,6 +1,6 @@
 // Machine words as vectors, for any processor: 4 positions a word on 32-bit
 // builds, 8 on 64-bit ones. For processors without SSE2, which Windows XP
-// still runs on, and browsers without SIMD.
+// still runs on.
 
 #include <cstring>
 
@@ -8,6 +8,10 @@
 
 namespace words {
 namespace {
+
+// `marked` and `first` take a word's lowest lane for its earliest position.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the word path reads words little-endian");
 
 using word = std::uintptr_t;
 constexpr word ones = ~word{0} / 0xff;
