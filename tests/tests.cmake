@@ -13,7 +13,8 @@
 
 enable_testing()
 
-add_executable(unit_tests carve/scanner_test.cpp carve/file_counter_test.cpp
+add_executable(unit_tests carve/scanner_test.cpp carve/bytes_changed_test.cpp
+                          carve/file_counter_test.cpp
                           platform/archive_file_test.cpp
                           platform/output_file_test.cpp
                           platform/console_test.cpp app/banner_test.cpp)

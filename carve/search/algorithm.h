@@ -61,14 +61,19 @@ bool round_has(const unsigned char* at) {
   return V::any(found);
 }
 
-// The first signature of a round that holds one.
+// The first signature of a round that held one when it was tested. Bytes
+// that have changed since, as a mapped archive cut under the carve reads
+// zeros, may hold none there now: the search goes on by bytes, within the
+// block.
 template <typename V>
 [[gnu::noinline]] std::size_t first_signature(const unsigned char* data,
-                                              std::size_t pos) {
-  for (std::size_t k = 0;; k += V::lanes) {
+                                              std::size_t pos,
+                                              std::size_t end) {
+  for (std::size_t k = 0; k < V::round; k += V::lanes) {
     const auto found = V::marked(candidates_at<V, true>(data + pos + k));
     if (V::any(found)) return pos + k + V::first(found);
   }
+  return find_by_bytes(data, pos, end);
 }
 
 // After a round at `pos` that passed the filter and holds no signature:
@@ -105,10 +110,9 @@ std::size_t find(const unsigned char* data, std::size_t pos, std::size_t end) {
       while (pos <= last && !round_has<V, false>(data + pos)) pos += stride;
     }
     if (pos + stride + 3 > end) return find_by_bytes(data, pos, end);
-    if (round_has<V, true>(data + pos)) return first_signature<V>(data, pos);
-    bool found = false;
-    pos = rounds_after_a_pass<V>(data, pos, end, found);
-    if (found) return first_signature<V>(data, pos);
+    bool found = round_has<V, true>(data + pos);
+    if (!found) pos = rounds_after_a_pass<V>(data, pos, end, found);
+    if (found) return first_signature<V>(data, pos, end);
   }
 }
 
@@ -144,17 +148,16 @@ bool unsettled_round(const unsigned char* base, typename V::r_count& r_seen) {
     r_round = V::with_r(r_round, base + k);
   };
   // A pragma's count cannot depend on a template here.
-  constexpr std::size_t lanes = V::lanes;
   if constexpr (V::unroll == 1) {
     step(0);
 #pragma GCC unroll 1
-    for (std::size_t k = lanes; k < V::round; k += lanes) step(k);
+    for (std::size_t k = V::lanes; k < V::round; k += V::lanes) step(k);
   } else if constexpr (ahead && V::unroll == 2) {
 #pragma GCC unroll 2
-    for (std::size_t k = 0; k < V::round; k += lanes) step(k);
+    for (std::size_t k = 0; k < V::round; k += V::lanes) step(k);
   } else {
 #pragma GCC unroll 8
-    for (std::size_t k = 0; k < V::round; k += lanes) step(k);
+    for (std::size_t k = 0; k < V::round; k += V::lanes) step(k);
   }
   if (!V::every(all)) return false;
   r_seen = V::counted(r_seen, r_round);
@@ -243,7 +246,6 @@ std::size_t carry_forward(const unsigned char* data, std::size_t pos,
                           std::size_t end, run_so_far& known) {
   using bits = typename V::carry_bits;
   constexpr std::size_t width = sizeof(bits) * 8;
-  constexpr unsigned top = width - 1;
   std::size_t base = pos;
   std::size_t since = pos;
   bits r_seen = 0;
@@ -274,7 +276,7 @@ std::size_t carry_forward(const unsigned char* data, std::size_t pos,
       }
       settles &= (bits{1} << (last_byte - 3)) - 1;
       r &= (bits{1} << (last_byte - 3)) - 1;
-    } else if (settles >> top != 0) {
+    } else if (settles >> (width - 1) != 0) {
       known = {base + width, base + width, 0};
       return find<V>(data, base + width, end);
     }
@@ -333,9 +335,12 @@ scan_result scan_by(const unsigned char* data, std::size_t pos, std::size_t end,
   const bool long_run_ahead =
       at - run.since >= long_unsettled_run && at - r_run > run.since;
   // The matcher is within a match exactly where the run holds an odd number
-  // of 'R', a match that began at the last 'R', at most three bytes back.
+  // of 'R', a match that began at the last 'R', at most three bytes back
+  // and within the run: bytes changed since they were counted are never
+  // looked for further.
   int state = run.r_parity;
-  while (state != 0 && data[at - state] != 'R') ++state;
+  const int back = at - run.since < 3 ? static_cast<int>(at - run.since) : 3;
+  while (state != 0 && state < back && data[at - state] != 'R') ++state;
   return {at, state,
           long_run_ahead ? scan_mode::carry_forward : scan_mode::search_back};
 }
