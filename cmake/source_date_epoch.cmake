@@ -63,15 +63,24 @@ function(changelog_epoch changelog version out)
   endforeach()
 endfunction()
 
+# SOURCE_DATE_EPOCH as the builder sets it: all digits, the seconds since
+# 1970-01-01 UTC; unset or empty, the CHANGELOG entry's date. Anything else
+# stops the build, naming it, rather than stamping the release with a date
+# nobody asked for.
 function(source_date_epoch source_dir version out)
-  if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-  else()
+  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+  if(NOT epoch STREQUAL "" AND NOT epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR
+            "SOURCE_DATE_EPOCH is \"${epoch}\", which is not a time: set it "
+            "to the seconds since 1970-01-01 UTC, all digits, or leave it "
+            "unset or empty for the date of the CHANGELOG entry.")
+  endif()
+  if(epoch STREQUAL "")
     changelog_epoch("${source_dir}/CHANGELOG" "${version}" epoch)
   endif()
-  if(NOT epoch MATCHES "^[0-9]+$")
-    # No entry yet for this version: a development build. `make dist`
-    # refuses to pack it (packaging.cmake).
+  if(epoch STREQUAL "")
+    # No entry yet for this version: a development build, which `make dist`
+    # refuses to pack (changelog_entry.cmake).
     set(epoch 1767225600)  # 2026-01-01
   endif()
   set(${out} ${epoch} PARENT_SCOPE)

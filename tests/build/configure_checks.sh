@@ -6,8 +6,9 @@
 # A version that Windows' version details cannot hold, a line of
 # app/texts.h that the build cannot read, and a document that asks for a
 # text app/texts.h does not hold each stop the configure, naming what is
-# wrong; a version without a CHANGELOG entry stops `make dist`. `make demo`
-# there builds the program and the sample maker, not the tests, and carves.
+# wrong; a version without a CHANGELOG entry stops `make dist`, and so does
+# a SOURCE_DATE_EPOCH that is not all digits. `make demo` there builds the
+# program and the sample maker, not the tests, and carves.
 #
 #   tests/build/configure_checks.sh SOURCE_DIR WORK
 set -uo pipefail
@@ -123,6 +124,46 @@ cp "$work/texts.h" "$texts"
 sed -i 's/@text_done@/@text_finished@/' "$work/src/dist/README.txt.in"
 refused "a guide asking for a text that is not there" \
         "dist/README.txt.in asks for the text finished (@text_finished@), which app/texts.h does not hold"
+
+# The release's time as the builder's SOURCE_DATE_EPOCH gives it, for the
+# version of CHANGELOG's first entry: unset or empty, that entry's date;
+# all digits, that time; anything else stops the build, naming it.
+entry_version=$(sed -n '1s/^quorvandelish (\([^)]*\)).*/\1/p' "$work/src/CHANGELOG")
+cat >"$work/epoch.cmake" <<EOF
+include("\${SOURCE}/cmake/source_date_epoch.cmake")
+source_date_epoch("\${SOURCE}" "$entry_version" epoch)
+message("\${epoch}")
+EOF
+# release_time ENV-ARGUMENTS...: what the build takes, or its error.
+release_time() {
+  env "$@" cmake "-DSOURCE=$work/src" -P "$work/epoch.cmake" 2>&1 |
+    tr -s ' \n' '  ' | sed 's/ $//'
+}
+# The entry's trailer line, " -- NAME <MAIL>  DATE", read by date(1).
+entry_time=$(date -d "$(sed -n '/^ -- /{s/^ -- .*>  //p;q}' "$work/src/CHANGELOG")" +%s)
+check "with SOURCE_DATE_EPOCH unset, the release carries the entry's date" \
+      "$entry_time" "$(release_time -u SOURCE_DATE_EPOCH)"
+check "with it empty, the same" "$entry_time" \
+      "$(release_time SOURCE_DATE_EPOCH=)"
+check "with it all digits, that time" 1700000000 \
+      "$(release_time SOURCE_DATE_EPOCH=1700000000)"
+for wrong in abc ' 1700000000' 1700000000x -1 1.5; do
+  said=$(release_time "SOURCE_DATE_EPOCH=$wrong")
+  check "SOURCE_DATE_EPOCH=\"$wrong\" stops the build, naming it" yes \
+        "$(grep -qF "SOURCE_DATE_EPOCH is \"$wrong\", which is not a time" \
+             <<<"$said" && echo yes)"
+done
+if SOURCE_DATE_EPOCH=abc quiet_make -C "$work/src" dist "DIST=$work/dist" \
+    >"$work/dist.log" 2>&1; then
+  check "make dist with SOURCE_DATE_EPOCH=abc stops" stopped made
+else
+  check "make dist with SOURCE_DATE_EPOCH=abc stops, naming it" yes \
+        "$(tr -s ' \n' '  ' <"$work/dist.log" |
+           grep -qF 'SOURCE_DATE_EPOCH is "abc", which is not a time' &&
+           echo yes)"
+fi
+check "nothing is configured, built or packed for it" "" \
+      "$(find "$work/dist" -mindepth 1 2>/dev/null | head -n 3)"
 
 rm -rf "$2"
 finish configure_checks
