@@ -3,7 +3,8 @@
 # builds only what it installs; uninstall takes back exactly what install
 # wrote, under the same DESTDIR and PREFIX, after `make clean` too, and
 # leaves every file of the user's, every file changed since and every
-# folder install did not make. Prefixes whose names hold a space, [ ], ;,
+# folder install did not make; it follows no link that was not there when
+# install wrote, and refuses a record that is not whole. Prefixes whose names hold a space, [ ], ;,
 # $, ', * and ? are names like any other; one with a newline or a
 # backslash is refused before anything is written.
 #
@@ -83,9 +84,92 @@ check "and it removes the folders made above the prefix" "no yes" \
 # A second uninstall has nothing to take back, and says so.
 quiet_make uninstall "PREFIX=$work/plain" >"$work/again.log" 2>&1
 status=$?
-check "a second make uninstall fails" 2 "$status"
-holds "and says there is nothing to uninstall" "$(cat "$work/again.log")" \
-      "nothing to uninstall under $work/plain"
+check "a second make uninstall succeeds" 0 "$status"
+holds "and says there is nothing left to take back" "$(cat "$work/again.log")" \
+      "Nothing left to take back under $work/plain"
+
+# What another account may have done in the prefix since install wrote
+# there: a folder made a link to elsewhere, with a copy of the file install
+# wrote in it; the record cut short; a record line leading out of the
+# prefix. Uninstall removes nothing through the link or outside, and
+# refuses the record that is not whole, keeping it and every file.
+target="$work/hostile/p"
+record_of() { ls -d "$src/installs"/* | grep -v '\.saved$'; }
+fresh_install() {
+  rm -rf "$work/hostile" "$src/installs"
+  mkdir -p "$work/hostile"
+  quiet_make install "PREFIX=$target" >"$work/install.log" 2>&1 ||
+    fail "make install into $target" "$(tail -n 5 "$work/install.log")"
+}
+fresh_install
+mkdir -p "$work/hostile/victim/man1"
+cp -p "$target/share/man/man1/quorvandelish.1.gz" "$work/hostile/victim/man1/"
+rm -rf "$target/share/man"
+ln -s "$work/hostile/victim" "$target/share/man"
+make_passes "make uninstall past a folder made a link" "$work/uninstall.log" \
+  uninstall "PREFIX=$target"
+check "it removes nothing through the link" "./man1
+./man1/quorvandelish.1.gz" "$(cd "$work/hostile/victim" && find . -mindepth 1 | LC_ALL=C sort)"
+holds "and says why it keeps the file" "$(cat "$work/uninstall.log")" \
+      "Keeping $target/share/man/man1/quorvandelish.1.gz: $target/share/man is a symbolic link to $work/hostile/victim, which it was not"
+
+fresh_install
+before=$(inventory "$work/hostile")
+head -n 8 "$(record_of)" >"$work/cut" && cp "$work/cut" "$(record_of)"
+quiet_make uninstall "PREFIX=$target" >"$work/uninstall.log" 2>&1
+status=$?
+check "make uninstall refuses a record cut short" 2 "$status"
+holds "and says it is not whole" "$(cat "$work/uninstall.log")" \
+      "is not whole: it was cut short"
+check "and keeps it, and every file" "$before yes" \
+      "$(inventory "$work/hostile") $([ -f "$(record_of)" ] && echo yes)"
+
+fresh_install
+echo "not the installer's" >"$work/hostile/outside"
+cp "$target/share/doc/quorvandelish/copyright" "$work/hostile/copyright"
+sed -i 's|\tshare/doc/quorvandelish/copyright$|\t../copyright|' "$(record_of)"
+make_passes "make uninstall of a record naming ../copyright" \
+  "$work/uninstall.log" uninstall "PREFIX=$target"
+check "it removes nothing outside the prefix" yes \
+      "$([ -f "$work/hostile/copyright" ] && [ -f "$work/hostile/outside" ] && echo yes)"
+holds "and says why" "$(cat "$work/uninstall.log")" \
+      "Keeping $target/../copyright: its name leaves the folder make install wrote to."
+
+# A file of the user's where install writes is kept beside the record, and
+# uninstall puts it back, bytes and mode. A FIFO, a folder or a link there
+# is refused before anything is written (a FIFO opened would hang).
+rm -rf "$work/hostile" "$src/installs"
+mkdir -p "$target/bin"
+echo "the user's own tool" >"$target/bin/quorvandelish"
+chmod 750 "$target/bin/quorvandelish"
+make_passes "make install over a file of the user's" "$work/install.log" \
+  install "PREFIX=$target"
+holds "install says it keeps a copy" "$(cat "$work/install.log")" \
+      "Kept a copy of $target/bin/quorvandelish, which make install replaces, at"
+make_passes "make uninstall after it" "$work/uninstall.log" \
+  uninstall "PREFIX=$target"
+check "uninstall puts the user's file back as it was" \
+      "the user's own tool 750" \
+      "$(cat "$target/bin/quorvandelish") $(stat -c %a "$target/bin/quorvandelish")"
+check "and leaves no record or copy behind" "" "$(ls -A "$src/installs" 2>/dev/null)"
+for kind in FIFO folder link; do
+  rm -rf "$work/hostile" "$src/installs"
+  mkdir -p "$target/bin"
+  place="$target/bin/quorvandelish"
+  case $kind in
+    FIFO) mkfifo "$place"; said="is not a plain file" ;;
+    folder) mkdir "$place"; said="is a folder" ;;
+    link) ln -s "$work/hostile/elsewhere" "$place"; said="is a symbolic link" ;;
+  esac
+  before=$(inventory "$work/hostile")
+  timeout 300 env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u DESTDIR -u PREFIX \
+    make --no-print-directory -C "$src" install "PREFIX=$target" \
+    >"$work/install.log" 2>&1 </dev/null
+  status=$?
+  check "make install refuses a $kind at the program's place" 2 "$status"
+  holds "and names it" "$(cat "$work/install.log")" "$place $said"
+  check "and writes nothing" "$before" "$(inventory "$work/hostile")"
+done
 
 # A staged install into DESTDIR, beside a real one under the same PREFIX
 # that belongs to someone else, and files of the user's planted in the
