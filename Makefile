@@ -145,7 +145,10 @@ endif
 
 test:
 	tools/needs.sh build $(TEST_LEGS)
-	$(MAKE) --no-print-directory test-legs
+	tools/home_unchanged.sh $(MAKE) --no-print-directory test-legs
+	@du -sch -- $(call sq,$(BUILD)) $(call sq,$(BUILD_WIN32)) \
+	  $(call sq,$(BUILD_AARCH64)) 2>/dev/null | \
+	  sed -n '$$s/\ttotal$$/ left in the build folders; make clean gives it back./p'
 
 # The labels of each leg's tests (tests/tests.cmake gives every test one);
 # ctest runs those of the legs chosen.

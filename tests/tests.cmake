@@ -30,9 +30,12 @@ set_tests_properties(unit_tests PROPERTIES LABELS unit TIMEOUT 600)
 # engine, with the menu builder kept from the user's home folder. The
 # Windows build's own tests run so in its own prefix.
 set(wine_overrides WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d)
+# The caches the tools keep (Wine's fontconfig, where the system's font
+# cache is stale) are the build tree's, never the user's home folder's.
+set(test_cache XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache)
 set(cross_wine_environment "")
 if(MINGW)
-  set(cross_wine_environment WINEDEBUG=-all ${wine_overrides}
+  set(cross_wine_environment WINEDEBUG=-all ${wine_overrides} ${test_cache}
                              WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix)
   set_tests_properties(unit_tests PROPERTIES
                        ENVIRONMENT "${cross_wine_environment}")
@@ -258,12 +261,13 @@ set(windows_leg bash ${PROJECT_SOURCE_DIR}/tests/e2e/windows_leg.sh
 # run by hand (ctest -L wine) runs as under `make test`, in the Windows
 # build's own prefix.
 get_filename_component(win32_dir "${win32_exe}" DIRECTORY)
-set(wine_environment WINEDEBUG=-all ${wine_overrides}
+set(wine_environment WINEDEBUG=-all ${wine_overrides} ${test_cache}
                      WINEPREFIX=${win32_dir}/wine-prefix)
 # The cases take it as arguments: gtest_discover_tests loses the
 # separators of an ENVIRONMENT list.
 set(wine_case_environment --environment=WINEDEBUG=-all
-                          --environment=${wine_overrides})
+                          --environment=${wine_overrides}
+                          --environment=${test_cache})
 set(windows_cases --tool=${win32_exe}
                   --make-archive=$<TARGET_FILE:make_archive> --launcher=wine
                   --golden=${golden})
@@ -278,7 +282,7 @@ add_test(NAME e2e_win32_xp_prefix
                  ${xp_prefix})
 set_tests_properties(e2e_win32_xp_prefix PROPERTIES
                      LABELS wine
-                     ENVIRONMENT "WINEDEBUG=-all;${wine_overrides}"
+                     ENVIRONMENT "WINEDEBUG=-all;${wine_overrides};${test_cache}"
                      FIXTURES_SETUP wine_xp SKIP_RETURN_CODE 77 TIMEOUT 600)
 gtest_discover_tests(e2e_tests TEST_PREFIX e2e_win32_xp. NO_PRETTY_VALUES
   EXTRA_ARGS ${windows_cases} ${wine_case_environment}
@@ -312,7 +316,7 @@ add_test(NAME console
                  $<TARGET_FILE:quorvandelish>
                  ${PROJECT_BINARY_DIR}/console-leg ${golden} ${close_window})
 set_tests_properties(console PROPERTIES LABELS console SKIP_RETURN_CODE 77
-                     TIMEOUT 600)
+                     ENVIRONMENT "${test_cache}" TIMEOUT 600)
 
 # `make dist` twice, compared byte for byte, then the release files opened
 # and used as a player would; and the install. The release builds are not
@@ -324,6 +328,6 @@ if(NOT QUORVANDELISH_SANITIZE)
                    ${PROJECT_BINARY_DIR}/release-check ${release_version}
                    "${aarch64_emulator_words}" wine)
   set_tests_properties(release PROPERTIES LABELS release
-                       ENVIRONMENT WINEDEBUG=-all SKIP_RETURN_CODE 77
+                       ENVIRONMENT "${wine_environment}" SKIP_RETURN_CODE 77
                        TIMEOUT 900)
 endif()

@@ -10,9 +10,14 @@ set -u
 source_dir=$1 build_dir=$2
 source "$(dirname "$0")/../lib.sh"
 
-# What ctest in BUILD_DIR would run with the options given.
+# A name as the Makefile quotes it for the shell: in single quotes, each
+# of its own as '\''.
+sq() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+
+# What ctest in BUILD_DIR would run with the options given (shell words,
+# as the Makefile writes them).
 selected() {
-  eval "ctest --test-dir '$build_dir' -N $1" |
+  eval "ctest --test-dir $(sq "$build_dir") -N $1" |
     sed -n 's/^ *Test *#[0-9]*: //p' | sort | tr '\n' ' '
 }
 
@@ -58,7 +63,7 @@ runs_legs() {
       ;;
   esac
   local line
-  line=$(grep -F "ctest --test-dir '$build_dir' " <<<"$plan" | tail -n1)
+  line=$(grep -F "ctest --test-dir $(sq "$build_dir") " <<<"$plan" | tail -n1)
   if [ -z "$line" ]; then
     fail "TEST_LEGS=\"$legs\": no ctest run of the native build"
     return
@@ -150,13 +155,13 @@ check "make test lists each skipped test with its reason" \
 holds "make test-legs runs that list after ctest" \
       "$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -n --no-print-directory \
            -C "$source_dir" test-legs TEST_LEGS=tests "BUILD=$build_dir" 2>&1)" \
-      "tools/skipped_tests.sh '$build_dir'"
+      "tools/skipped_tests.sh $(sq "$build_dir")"
 rm -rf "$report_dir"
 
 # A bare make builds the program, as the README says.
 plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
   make -n --no-print-directory -C "$source_dir" "BUILD=$build_dir" 2>&1)
-holds "a bare make builds the tree" "$plan" "cmake --build '$build_dir' "
+holds "a bare make builds the tree" "$plan" "cmake --build $(sq "$build_dir") "
 
 # The fuzzer's finds stay in its build folder, out of the checkout's root.
 plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
@@ -164,4 +169,28 @@ plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
 holds "the fuzzer writes the inputs that fail under build-fuzz" \
       "$(sed -e :a -e '/\\$/N; s/\\\n//; ta' <<<"$plan" | grep 'scanner_fuzz ')" \
       "-artifact_prefix=build-fuzz/"
+# make test leaves the home folder as it was, or fails naming what changed
+# there, and passes on the status of the tests.
+holds "make test runs the legs under the home folder's watch" \
+      "$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -n --no-print-directory \
+           -C "$source_dir" test TEST_LEGS=tests "BUILD=$build_dir" 2>&1)" \
+      "tools/home_unchanged.sh make --no-print-directory test-legs"
+home="$build_dir/test-legs-home"
+rm -rf "$home" && mkdir -p "$home/.config"
+watched() {
+  HOME=$home bash "$source_dir/tools/home_unchanged.sh" bash -c "$1" 2>&1
+  echo "status $?"
+}
+check "a run that leaves HOME alone keeps its status" "status 0 status 3" \
+      "$(watched true | tr '\n' ' ')$(watched 'exit 3')"
+check "one that writes there fails, naming what it wrote" \
+      "The tests changed the home folder $home, which they must leave as it was:
+  new: $home/.cache
+  new: $home/.cache/fontconfig
+status 1" "$(watched 'mkdir -p "$HOME/.cache/fontconfig"')"
+check "one that removes something there fails, naming it" \
+      "The tests changed the home folder $home, which they must leave as it was:
+  gone: $home/.config
+status 1" "$(watched 'rmdir "$HOME/.config"')"
+rm -rf "$home"
 finish test_legs

@@ -4,6 +4,8 @@
 # Windows build carves in it, with HOME set to an empty folder, which must
 # stay empty. Wine's menu builder would write
 # menus and file types there; the Makefile's WINEDLLOVERRIDES turns it off.
+# The caches stay where the test's XDG_CACHE_HOME puts them, in the build
+# tree: fontconfig fills one where the system's font cache is stale.
 #
 #   tests/e2e/wine_home.sh TOOL.exe WORK
 set -uo pipefail
@@ -13,7 +15,7 @@ rm -rf "$work" && mkdir -p "$work/home" "$work/game"
 printf 'junkRIFFabc' >"$work/game/sfx.res"
 (
   cd "$work/game" &&
-    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME \
+    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME \
       HOME="$work/home" WINEPREFIX="$work/prefix" \
       sh -c 'timeout 300 wineboot --init && timeout 300 wine "$0" </dev/null
              timeout 120 wineserver -w; echo $? >"$1"' "$exe" "$work/waited" \
