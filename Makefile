@@ -9,16 +9,6 @@
 # What the shell is to take as one word, whatever it holds.
 sq = '$(subst ','\'',$(1))'
 
-# CMake reads a ; in a path as a list's separator and a \ as an escape, so
-# it cannot build in a folder whose name holds either: refused before
-# anything is built.
-ifneq ($(findstring ;,$(CURDIR)),)
-$(error The checkout's folder "$(CURDIR)" holds a ";", which CMake takes for a list separator: move the checkout to a folder without one)
-endif
-ifneq ($(findstring \,$(CURDIR)),)
-$(error The checkout's folder "$(CURDIR)" holds a "\", which CMake takes for an escape: move the checkout to a folder without one)
-endif
-
 BUILD ?= build
 BUILD_WIN32 ?= build-win32
 BUILD_AARCH64 ?= build-aarch64
@@ -31,6 +21,47 @@ INSTALLS ?= installs
 # a reference to a make variable.
 $(foreach path,BUILD BUILD_WIN32 BUILD_AARCH64 DIST PREFIX DESTDIR INSTALLS,\
   $(eval override $(path) := $$(value $(path))))
+
+# What no folder that CMake builds in may hold, for what reads it
+# otherwise: refused, naming the folder and the character, before anything
+# is built. Every other character is a letter of the name (docs/DEVELOPING.md
+# has the table).
+comma := ,
+empty :=
+define newline
+
+
+endef
+refused_characters := semicolon backslash quote hash colon bar tab newline
+char_semicolon := ;
+char_backslash := \$(empty)
+char_quote := "
+char_hash := \#
+char_colon := :
+char_bar := |
+char_tab := $(empty)	$(empty)
+char_newline := $(newline)
+why_semicolon := a ";"$(comma) which CMake takes for a list separator
+why_backslash := a "\"$(comma) which CMake takes for an escape
+why_quote := a '"'$(comma) which CMake's check of the compiler cannot quote
+why_hash := a "\#"$(comma) which CMake refuses in the name of a file it makes
+why_colon := a ":"$(comma) which make's rules take for a target's end
+why_bar := a "|"$(comma) which make's rules take for their order's mark
+why_tab := a tab$(comma) which make's rules take for a command's start
+why_newline := a newline$(comma) which ends a command line
+first_refused = $(firstword $(foreach c,$(refused_characters),\
+  $(if $(findstring $(char_$(c)),$(1)),$(c))))
+unmatched = $(shell printf '%s' $(call sq,$(1)) | awk '{ for (i = 1; \
+  i <= length($$0); i++) { c = substr($$0, i, 1); if (c == "[") d++; \
+  if (c == "]" && --d < 0) exit } } END { if (d != 0) print "x" }')
+refuse_folder = $(if $(call first_refused,$(2)),$(error $(1) "$(2)" holds \
+  $(why_$(call first_refused,$(2))): choose a folder without one),\
+  $(if $(call unmatched,$(2)),$(error $(1) "$(2)" holds an unmatched "[" or \
+  "]"$(comma) which CMake takes for the bounds of one item of a list: choose \
+  a folder without one)))
+$(call refuse_folder,The checkout's folder,$(CURDIR))
+$(foreach path,BUILD BUILD_WIN32 BUILD_AARCH64 DIST,\
+  $(call refuse_folder,$(path),$(value $(path))))
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -81,10 +112,6 @@ MAKEFLAGS += --no-print-directory
 
 # PREFIX and DESTDIR as the user wrote them, even with a $ in them. A
 # newline would end the shell's command line, so make refuses it itself.
-define newline
-
-
-endef
 refuse_newline = $(if $(findstring $(newline),$(value $(1))),$(error $(1) holds \
   a newline, which the record of the install cannot hold: choose a folder \
   without one))

@@ -8,6 +8,8 @@
 #   lacks WHAT TEXT NEEDLE       passes where it does not
 #   finish NAME                  says how many passed and failed, and exits
 #                                with 1 where any failed, else 0
+#   shell_word TEXT              TEXT as one word of a command for sh, in
+#                                single quotes, each of its own as '\''
 #
 # And the program's texts, as app/texts.h holds them, so that no check
 # copies one:
@@ -19,6 +21,8 @@ passed=0
 failed=0
 
 pass() { echo "ok: $1"; passed=$((passed + 1)); }
+
+shell_word() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 
 fail() {
   echo "FAILED: $1"

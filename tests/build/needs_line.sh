@@ -23,8 +23,8 @@ stand_in() {
 stand_in id 'if [ "$1" = -u ]; then echo "${AS_ROOT:-1000}"; else exec /usr/bin/id "$@"; fi'
 stand_in dpkg-query 'exit 1'
 stand_in sudo 'exec env AS_ROOT=0 "$@"'
-stand_in dpkg "echo \"dpkg \$* (as \${AS_ROOT:-1000})\" >>'$log'"
-stand_in apt-get "echo \"apt-get \$* (as \${AS_ROOT:-1000})\" >>'$log'"
+stand_in dpkg "echo \"dpkg \$* (as \${AS_ROOT:-1000})\" >>$(shell_word "$log")"
+stand_in apt-get "echo \"apt-get \$* (as \${AS_ROOT:-1000})\" >>$(shell_word "$log")"
 
 # plays LEG: the line needs.sh prints for it, and what that line runs.
 plays() {

@@ -10,14 +10,10 @@ set -u
 source_dir=$1 build_dir=$2
 source "$(dirname "$0")/../lib.sh"
 
-# A name as the Makefile quotes it for the shell: in single quotes, each
-# of its own as '\''.
-sq() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
-
 # What ctest in BUILD_DIR would run with the options given (shell words,
-# as the Makefile writes them).
+# as the Makefile writes them; it quotes names as shell_word does).
 selected() {
-  eval "ctest --test-dir $(sq "$build_dir") -N $1" |
+  eval "ctest --test-dir $(shell_word "$build_dir") -N $1" |
     sed -n 's/^ *Test *#[0-9]*: //p' | sort | tr '\n' ' '
 }
 
@@ -63,7 +59,7 @@ runs_legs() {
       ;;
   esac
   local line
-  line=$(grep -F "ctest --test-dir $(sq "$build_dir") " <<<"$plan" | tail -n1)
+  line=$(grep -F "ctest --test-dir $(shell_word "$build_dir") " <<<"$plan" | tail -n1)
   if [ -z "$line" ]; then
     fail "TEST_LEGS=\"$legs\": no ctest run of the native build"
     return
@@ -155,13 +151,13 @@ check "make test lists each skipped test with its reason" \
 holds "make test-legs runs that list after ctest" \
       "$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -n --no-print-directory \
            -C "$source_dir" test-legs TEST_LEGS=tests "BUILD=$build_dir" 2>&1)" \
-      "tools/skipped_tests.sh $(sq "$build_dir")"
+      "tools/skipped_tests.sh $(shell_word "$build_dir")"
 rm -rf "$report_dir"
 
 # A bare make builds the program, as the README says.
 plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
   make -n --no-print-directory -C "$source_dir" "BUILD=$build_dir" 2>&1)
-holds "a bare make builds the tree" "$plan" "cmake --build $(sq "$build_dir") "
+holds "a bare make builds the tree" "$plan" "cmake --build $(shell_word "$build_dir") "
 
 # The fuzzer's finds stay in its build folder, out of the checkout's root.
 plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \

@@ -284,8 +284,8 @@ fi
 game=$work/terminal
 make_game "$game" with-archive
 tmux -S "$tmux_socket" new-session -d -x 80 -y 30 -c "$game" \
-  "env -u DISPLAY LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 120 wine '$tool'; \
-   echo \$? >'$game.status'; sleep 600"
+  "env -u DISPLAY LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 120 wine $(shell_word "$tool"); \
+   echo \$? >$(shell_word "$game.status"); sleep 600"
 for _ in $(seq 1200); do [ -s "$game.status" ] && break; sleep 0.1; done
 [ -s "$game.status" ] ||
   fail "Linux terminal: waited 120 s for the run under tmux to end"

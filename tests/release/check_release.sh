@@ -307,7 +307,8 @@ check_tarball() {
   if [ -n "$launcher" ]; then
     # The cut examples start the program by its name: through the emulator.
     program="$work/run-$processor"
-    printf '#!/bin/sh\nexec %s %s "$@"\n' "$launcher" "$unpacked/$folder/quorvandelish" >"$program"
+    printf '#!/bin/sh\nexec %s %s "$@"\n' "$launcher" \
+      "$(shell_word "$unpacked/$folder/quorvandelish")" >"$program"
     chmod +x "$program"
   fi
   cut_output=$(bash "$here/../docs/check_cut_examples.sh" \
