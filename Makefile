@@ -21,6 +21,11 @@ INSTALLS ?= installs
 # a reference to a make variable.
 $(foreach path,BUILD BUILD_WIN32 BUILD_AARCH64 DIST PREFIX DESTDIR INSTALLS,\
   $(eval override $(path) := $$(value $(path))))
+# A folder whose name starts with a - is not an option to the commands
+# that take it.
+$(foreach path,BUILD BUILD_WIN32 BUILD_AARCH64 DIST INSTALLS,\
+  $(if $(filter -%,$(firstword $(value $(path)))),\
+    $(eval override $(path) := ./$$(value $(path)))))
 
 # What no folder that CMake builds in may hold, for what reads it
 # otherwise: refused, naming the folder and the character, before anything
@@ -41,14 +46,14 @@ char_colon := :
 char_bar := |
 char_tab := $(empty)	$(empty)
 char_newline := $(newline)
-why_semicolon := a ";"$(comma) which CMake takes for a list separator
-why_backslash := a "\"$(comma) which CMake takes for an escape
-why_quote := a '"'$(comma) which CMake's check of the compiler cannot quote
-why_hash := a "\#"$(comma) which CMake refuses in the name of a file it makes
-why_colon := a ":"$(comma) which make's rules take for a target's end
-why_bar := a "|"$(comma) which make's rules take for their order's mark
-why_tab := a tab$(comma) which make's rules take for a command's start
-why_newline := a newline$(comma) which ends a command line
+why_semicolon := a ";" (CMake takes it for a list separator)
+why_backslash := a "\" (CMake takes it for an escape)
+why_quote := a '"' (CMake's check of the compiler cannot quote it)
+why_hash := a "\#" (CMake refuses it in the name of a file it makes)
+why_colon := a ":" (make's rules take it for a target's end)
+why_bar := a "|" (make's rules take it for their order's mark)
+why_tab := a tab (make's rules take it for a command's start)
+why_newline := a newline (it ends a command line)
 first_refused = $(firstword $(foreach c,$(refused_characters),\
   $(if $(findstring $(char_$(c)),$(1)),$(c))))
 unmatched = $(shell printf '%s' $(call sq,$(1)) | awk '{ for (i = 1; \
@@ -57,8 +62,8 @@ unmatched = $(shell printf '%s' $(call sq,$(1)) | awk '{ for (i = 1; \
 refuse_folder = $(if $(call first_refused,$(2)),$(error $(1) "$(2)" holds \
   $(why_$(call first_refused,$(2))): choose a folder without one),\
   $(if $(call unmatched,$(2)),$(error $(1) "$(2)" holds an unmatched "[" or \
-  "]"$(comma) which CMake takes for the bounds of one item of a list: choose \
-  a folder without one)))
+  "]" (CMake takes it for the bounds of one item of a list): choose a \
+  folder without one)))
 $(call refuse_folder,The checkout's folder,$(CURDIR))
 $(foreach path,BUILD BUILD_WIN32 BUILD_AARCH64 DIST,\
   $(call refuse_folder,$(path),$(value $(path))))
@@ -113,7 +118,7 @@ MAKEFLAGS += --no-print-directory
 # PREFIX and DESTDIR as the user wrote them, even with a $ in them. A
 # newline would end the shell's command line, so make refuses it itself.
 refuse_newline = $(if $(findstring $(newline),$(value $(1))),$(error $(1) holds \
-  a newline, which the record of the install cannot hold: choose a folder \
+  a newline (the record of the install cannot hold it): choose a folder \
   without one))
 install_args = $(call refuse_newline,DESTDIR)$(call refuse_newline,PREFIX)\
                $(call sq,$(BUILD)) $(call sq,$(call in_checkout,$(INSTALLS))) \

@@ -240,6 +240,14 @@ add_test(NAME clang_build
 set_tests_properties(clang_build PROPERTIES LABELS build SKIP_RETURN_CODE 77
                      TIMEOUT 900)
 
+# Each character of DEVELOPING.md's table in a folder's name: it works, or
+# the Makefile refuses it before anything is built.
+add_test(NAME folder_names
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/folder_names.sh
+                 ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
+                 ${PROJECT_BINARY_DIR}/folder-names)
+set_tests_properties(folder_names PROPERTIES LABELS build TIMEOUT 900)
+
 add_test(NAME make_test_legs
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/test_legs.sh
                  ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})

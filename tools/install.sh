@@ -40,9 +40,9 @@ refuse() {
 for what in DESTDIR PREFIX; do
   if [ "$what" = DESTDIR ]; then value=$destdir; else value=$prefix; fi
   case $value in
-    *$'\n'*) refuse "$what holds a newline, which the record of the" \
-                    "install cannot hold: choose a folder without one." ;;
-    *\\*) refuse "$what holds a backslash, which CMake reads as an escape:" \
+    *$'\n'*) refuse "$what holds a newline (the record of the install" \
+                    "cannot hold it): choose a folder without one." ;;
+    *\\*) refuse "$what holds a \"\\\" (CMake takes it for an escape):" \
                  "choose a folder without one." ;;
   esac
 done

@@ -217,7 +217,7 @@ done
 
 # A name the record cannot hold, or that CMake reads otherwise, is refused
 # before anything is built or written.
-for bad in 'new'$'\n''line:newline' 'back\slash:backslash'; do
+for bad in 'new'$'\n''line:newline' 'back\slash:"\"'; do
   name=${bad%:*} what=${bad##*:}
   rm -rf "$work/refused"
   mkdir -p "$work/refused"

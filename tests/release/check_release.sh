@@ -126,13 +126,14 @@ same_files "$work/again/elsewhere" "when rebuilt"
 
 # A third build from an export of the tree, as `git archive` makes one:
 # the tracked and untracked files, without .git and the builds, in a folder
-# whose name has a space, a letter outside ASCII and the characters that a
-# shell or a glob would read otherwise. Its time is the
+# whose name has a space, a letter outside ASCII and every character that
+# a shell or a glob would read otherwise and that DEVELOPING.md's table of
+# folder names says works (a & ran a command in windres). Its time is the
 # CHANGELOG entry's, which the export carries too. As root it builds as an
 # ordinary user with umask 077, who owns the export: neither who builds nor
 # the umask may reach the files either.
 other=$(mktemp -d "${TMPDIR:-/tmp}/quorvandelish-release-XXXXXX")
-export_dir="$other/a folder named é [x] \$y 'z' *?"
+export_dir="$other/-a folder named é [x] \$y 'z' *? & (=) ! {~} %, \`b\`"
 mkdir -p "$export_dir/src"
 git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
   tar -C "$source_dir" --null -T - -cf - | tar -C "$export_dir/src" -xf -
