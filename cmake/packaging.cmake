@@ -151,7 +151,17 @@ else()
   manual_row("" manual_empty_row)
   file(READ dist/quorvandelish.1.in manual_source)
   check_text_names("${manual_source}" "dist/quorvandelish.1.in")
+  # The command each page gives: the name, where the .deb or make install
+  # put the program on the PATH; in the tarball's own page, the path of the
+  # program the tarball unpacked in the home folder.
+  set(manual_command quorvandelish)
+  set(manual_where "")
   configure_file(dist/quorvandelish.1.in ${generated}/quorvandelish.1 @ONLY)
+  set(manual_command "\\%~/quorvandelish\\-${release_version}\\-linux\\-")
+  string(APPEND manual_command "${CMAKE_SYSTEM_PROCESSOR}/quorvandelish")
+  set(manual_where ", with this tarball unpacked in the home folder")
+  configure_file(dist/quorvandelish.1.in ${generated}/tarball/quorvandelish.1
+                 @ONLY)
   # -n: no name or time in the header, so the same page packs the same.
   add_custom_command(OUTPUT ${generated}/quorvandelish.1.gz
                      COMMAND gzip -9 -n -k -f ${generated}/quorvandelish.1
@@ -182,7 +192,7 @@ else()
           COMPONENT tarball-copyright EXCLUDE_FROM_ALL)
   install(FILES ${generated}/tarball/README.txt DESTINATION .
           COMPONENT tarball-guide EXCLUDE_FROM_ALL)
-  install(FILES ${generated}/quorvandelish.1 DESTINATION .
+  install(FILES ${generated}/tarball/quorvandelish.1 DESTINATION .
           COMPONENT tarball-manual EXCLUDE_FROM_ALL)
   set(release_components changelog copyright guide manual program)
   set(release_name

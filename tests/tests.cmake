@@ -212,6 +212,14 @@ add_test(NAME docs_version
                  ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md)
 set_tests_properties(docs_version PROPERTIES LABELS docs)
 
+# The documents count and name the files of a whole release.
+add_test(NAME docs_release_list
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_release_list.sh
+                 ${PROJECT_SOURCE_DIR}/cmake/checksums.cmake
+                 ${PROJECT_SOURCE_DIR}/CHANGELOG
+                 ${PROJECT_SOURCE_DIR}/README.md)
+set_tests_properties(docs_release_list PROPERTIES LABELS docs)
+
 # Every C++ file of the tree is in the style of .clang-format.
 add_test(NAME formatted
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/formatted.sh

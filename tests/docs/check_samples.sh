@@ -46,7 +46,7 @@ $(trimmed_lines "${after[@]}")" "$(sed -E 's/ +$//' <<<"$session")"
 # The manual page's example, rendered, from the command to the next prompt,
 # less the indent of the example.
 example=$(groff -man -Tutf8 "$manual" 2>&1 | sed 's/.\x08//g' |
-          awk '/^ *\$ quorvandelish$/ { started = 1; match($0, /^ */); indent = RLENGTH; next }
+          awk '/^ *\$ (~\/[^ ]*\/)?quorvandelish$/ { started = 1; match($0, /^ */); indent = RLENGTH; next }
                started && /^ *\$ / { exit }
                started { print substr($0, indent + 1) }')
 check "the manual page's example shows the run, less its two empty lines" \

@@ -390,6 +390,13 @@ check_tarball() {
 
   # The manual page renders without a warning, and has its sections.
   page="$unpacked/$folder/quorvandelish.1"
+  # Its example starts the program where the tarball unpacked it, in the
+  # home folder: the command, with ~ for HOME, is the program's path.
+  local typed
+  typed=$(mandoc -T utf8 "$page" | sed 's/.\x08//g' |
+          awk '/^ *\$ cd / { getline; sub(/^ *\$ /, ""); print; exit }')
+  check "$what's manual page starts the program as the tarball unpacked it" \
+        "$unpacked/$folder/quorvandelish" "${typed/#\~/"$unpacked"}"
   lint=$(mandoc -T lint -W warning "$page" 2>&1)
   check "mandoc -T lint finds nothing in $what's manual page" "0:" "$?:$lint"
   # As plain text: no overstruck bold or underline, single blanks.

@@ -48,8 +48,9 @@ check "$what: the guide gives the commands that copy the game out" yes \
       "$([ -n "$copy" ] && echo yes)"
 new_game "$work/opt-game" SFX.RES
 mkdir -p "$work/home"
-(cd "$start" && HOME="$work/home" \
-   bash -e -c "${copy//\/opt\/game/$(shell_word "$work/opt-game")}" \
+# The replacement quoted: bash would read a & in it as the text replaced.
+game_dir=$(shell_word "$work/opt-game")
+(cd "$start" && HOME="$work/home" bash -e -c "${copy//\/opt\/game/"$game_dir"}" \
    >"$work/copy.log" 2>&1)
 check "$what: the copying commands run as typed" 0 $?
 check "$what: and carve in ~/sounds" "RIFFabcRIFF RIFFdef" \
