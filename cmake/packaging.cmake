@@ -126,6 +126,11 @@ else()
                         "cmake/packaging.cmake names the processors it "
                         "packs for")
   endif()
+  # The processor as uname -m names it, and the tarball, as its guide's
+  # check of the download names it.
+  set(guide_machine ${CMAKE_SYSTEM_PROCESSOR})
+  set(guide_tarball
+      quorvandelish-${release_version}-linux-${CMAKE_SYSTEM_PROCESSOR}.tar.gz)
   make_guide(installed ${generated}/README.txt LF)
   make_guide(tarball ${generated}/tarball/README.txt LF)
   # What changed in each version, as Debian's tools read it.

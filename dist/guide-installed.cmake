@@ -17,6 +17,9 @@ What is installed
   the manual page     man quorvandelish
 
 The .deb is for Debian 12, Ubuntu 22.04 or later, on @guide_processor@.
+To remove it again, type sudo apt remove quorvandelish; after make
+install, type make uninstall in the source folder, with the same PREFIX
+and DESTDIR.
 ]=])
 set(guide_check [=[
 A downloaded .deb is checked with SHA256SUMS beside it:

@@ -10,11 +10,15 @@ What is in this archive
   COPYRIGHT           who holds the rights, and the terms
 
 The program runs on any @guide_processor@ Linux with kernel @guide_kernel@ or later, and
-needs no library.
+needs no library: there, uname -m prints @guide_machine@. Where the shell
+says "cannot execute binary file: Exec format error", the system is not
+one it runs on (a 32-bit ARM one, for one, prints armv7l or armv6l).
 ]=])
 set(guide_check [=[
 With SHA256SUMS beside the download, type
     sha256sum -c --ignore-missing SHA256SUMS
+Where sha256sum is BusyBox's, which knows no --ignore-missing, type
+    grep ' @guide_tarball@$' SHA256SUMS | sha256sum -c -
 ]=])
 set(guide_start [=[
 1. Put the program quorvandelish in the game's folder, the one that

@@ -12,7 +12,7 @@ declare -A leg_packages=(
   [win32]="g++-mingw-w64-i686-win32 wine wine32:i386"
   [arm64]="g++-aarch64-linux-gnu qemu-user-static libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64"
   [console]="xvfb xdotool tmux imagemagick libx11-dev"
-  [release]="dpkg-dev mandoc lintian devscripts groff zip unzip less"
+  [release]="dpkg-dev mandoc lintian devscripts groff zip unzip less busybox"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="hyperfine time foremost nlohmann-json3-dev"
 )

@@ -293,6 +293,7 @@ check_tarball() {
     "What is in this archive" "./quorvandelish" "man ./quorvandelish.1" \
     "sha256sum -c" "!quorvandelish.exe" "!double-click" "!certutil" \
     "!Program Files" "any $words Linux with kernel $kernel or later" \
+    "uname -m prints $processor." "Exec format error" \
     "${linux_guide_needles[@]}"
   carve_sample "$unpacked/$folder/quorvandelish" "$launcher" lf "$processor-tarball"
   # The guide's remedies, typed in the unpacked folder.
@@ -332,6 +333,35 @@ check_tarball() {
   check "$what's guide: \"$sums_line\" passes beside the tarball alone" \
         "yes 0" "$([ -n "$sums_line" ] && echo yes) $(cd "$work/download-$processor" &&
                   bash -c "$sums_line" >/dev/null 2>&1; echo $?)"
+  # Where sha256sum is BusyBox's, which knows no --ignore-missing, the
+  # line that checks one file, as the guide gives it and, for the x86_64
+  # tarball, as the README gives it for BusyBox and for a Mac's shasum
+  # (Debian's is the same Perl program), each typed beside the tarball.
+  local one_file readme_busybox readme_mac tar_name=${tarball##*/}
+  typed_in() {
+    (cd "$work/download-$processor" && PATH="${1:+$1:}$PATH" bash -c "$2" 2>&1; echo "status $?")
+  }
+  one_file=$(grep -o "grep '.*' SHA256SUMS | sha256sum -c -" "$unpacked/$folder/README.txt")
+  readme_busybox=$(tr -d '`' <"$source_dir/README.md" | grep -o "grep '.*' SHA256SUMS | sha256sum -c -")
+  readme_mac=$(tr -d '`' <"$source_dir/README.md" | grep -o "grep '.*' SHA256SUMS | shasum -a 256 -c -")
+  if command -v busybox >/dev/null 2>&1; then
+    mkdir -p "$work/busybox"
+    ln -sf "$(command -v busybox)" "$work/busybox/sha256sum"
+    ln -sf "$(command -v busybox)" "$work/busybox/grep"
+    check "$what's guide: its line for BusyBox checks the tarball" \
+          "$tar_name: OK status 0" "$(typed_in "$work/busybox" "$one_file" | tr '\n' ' ' | sed 's/ $//')"
+    if [ "$processor" = x86_64 ]; then
+      check "the README's line for BusyBox checks the x86_64 tarball" \
+            "$tar_name: OK status 0" "$(typed_in "$work/busybox" "$readme_busybox" | tr '\n' ' ' | sed 's/ $//')"
+    fi
+  else
+    echo "skipped: the checksum lines for BusyBox (busybox is not installed: tools/needs.sh release)"
+  fi
+  if [ "$processor" = x86_64 ] && command -v shasum >/dev/null 2>&1; then
+    check "the README's line for a Mac checks a file (here the tarball)" \
+          "$tar_name: OK status 0" \
+          "$(typed_in "" "${readme_mac/quorvandelish-$version-win32.zip/"$tar_name"}" | tr '\n' ' ' | sed 's/ $//')"
+  fi
   expect_no_paths "$unpacked/$folder/quorvandelish"
   expect_copyright_prose "$unpacked/$folder/COPYRIGHT" "$what's COPYRIGHT"
 
@@ -448,6 +478,23 @@ check_deb() {
         "$(head -n1 <<<"$description")"
   check "$what's long description is there" yes \
         "$([ "$(wc -l <<<"$description")" -gt 1 ] && echo yes)"
+  # Installed, then removed by its name as the guides say (apt remove asks
+  # dpkg to), in a root of its own: nothing it installed is left.
+  if [ "$architecture" = "$(dpkg --print-architecture)" ]; then
+    local root="$work/dpkg-root-$architecture"
+    rm -rf "$root" && mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    : >"$root/var/lib/dpkg/status"
+    local dpkg_in=(dpkg "--root=$root" --log=/dev/null --force-not-root)
+    if "${dpkg_in[@]}" --force-depends -i "$deb" >"$root.log" 2>&1 &&
+       [ -x "$root/usr/bin/quorvandelish" ] &&
+       "${dpkg_in[@]}" -r "$(field Package)" >>"$root.log" 2>&1; then
+      check "$what: removing quorvandelish takes back every file it installed" "" \
+            "$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*')"
+    else
+      fail "$what installs and is removed by its name" "$(tail -n 3 "$root.log")"
+    fi
+    rm -rf "$root"
+  fi
   listing=$(dpkg-deb -c "$deb")
   for path in "-rwxr-xr-x root/root .* ./usr/bin/quorvandelish" \
               "-rw-r--r-- root/root .* ./usr/share/doc/quorvandelish/README.txt" \
@@ -468,7 +515,8 @@ check_deb() {
   expect_guide "$doc/README.txt" "$what's guide" "What is installed" \
     "man quorvandelish" "       quorvandelish"$'\n' "!./quorvandelish" \
     "!What is in this archive" "!quorvandelish.exe" "!double-click" \
-    "!certutil" "on $words." "${linux_guide_needles[@]}"
+    "!certutil" "on $words." "sudo apt remove $(field Package);" \
+    "make uninstall" "${linux_guide_needles[@]}"
   # The changelog, as Debian's tools read it.
   gzip -dc "$doc/changelog.gz" >"$work/changelog-$architecture"
   check "$what's changelog.gz unpacks" 0 $?
