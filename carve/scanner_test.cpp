@@ -203,8 +203,6 @@ TEST_P(carve_archive_by_path, finds_the_state_before_any_short_string) {
     const signature_scanner scan = scanner_of(GetParam());
     static const char letters[] = {'R', 'I', 'F', 'x'};
     static const std::size_t starts[] = {0, 1, 5, 61, 64, 65, 70, 127, 200};
-    static const std::size_t leads[] = {0,  1,  2,  3,  29, 30,  31,
-                                        60, 61, 62, 63, 64, 125, 130};
     std::size_t tried = 0;
     for (std::size_t length = 0; length <= 10; ++length) {
       std::vector<std::size_t> digits(length, 0);
@@ -212,11 +210,15 @@ TEST_P(carve_archive_by_path, finds_the_state_before_any_short_string) {
         std::string bytes;
         for (const std::size_t digit : digits) bytes += letters[digit];
         const std::size_t pos = starts[tried % std::size(starts)];
-        // Scanned bytes before the string put it at every place in a round
-        // of the forward carry: bytes that settle the matcher (the three
-        // letters with their high bit set, which a compare of seven bits
-        // would take for them), or a run of "RI" that never does.
-        const std::size_t lead_size = leads[tried % std::size(leads)];
+        // Scanned bytes before the string put the strings of each length
+        // from four bytes up (256 and more of them, one after another) at
+        // every place in a round of 64 (the vectors' and the forward
+        // carry's; the word path's 32 too), and past a round: 0 to 129 of
+        // them, a count prime to that of the starts, so that the two meet
+        // in every pair. Bytes that settle the matcher (the three letters
+        // with their high bit set, which a compare of seven bits would
+        // take for them), or a run of "RI" that never does.
+        const std::size_t lead_size = tried % 130;
         std::string lead(lead_size, 'x');
         for (std::size_t k = 0; k < lead_size; ++k) {
           lead[k] = tried % 3 == 1 ? "RI"[k % 2] : "\xd2\xc9\xc6"[k % 3];

@@ -220,6 +220,14 @@ add_test(NAME docs_release_list
                  ${PROJECT_SOURCE_DIR}/README.md)
 set_tests_properties(docs_release_list PROPERTIES LABELS docs)
 
+# The sizes DEVELOPING.md gives of the reads and the output buffer.
+add_test(NAME docs_sizes
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/docs/check_sizes.sh
+                 ${PROJECT_SOURCE_DIR}/platform/archive_file.h
+                 ${PROJECT_SOURCE_DIR}/platform/output_file.cpp
+                 ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md)
+set_tests_properties(docs_sizes PROPERTIES LABELS docs)
+
 # Every C++ file of the tree is in the style of .clang-format.
 add_test(NAME formatted
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/build/formatted.sh
