@@ -23,7 +23,8 @@ struct processor {
   // round's vectors is kept rolled, which spills none of them where the
   // unrolled loop spills several, and takes a third less time under Wine
   // on stretches that never settle.
-  static constexpr int unroll = sizeof(void*) == 4 ? 1 : 0;
+  static constexpr int unroll =
+      sizeof(void*) == 4 && QUORVANDELISH_ROLLED_PASSES ? 1 : 0;
   using carry_bits = std::uintptr_t;
 
   static vec load(const unsigned char* at) {

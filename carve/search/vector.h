@@ -66,40 +66,40 @@
 
 // Everything between the two is built for the processor `isa` names alone,
 // inlined or not: a pragma, which a template instantiated later keeps.
+// QUORVANDELISH_ROLLED_PASSES says whether the passes over unsettled bytes
+// may keep loops rolled (`unroll`) where registers are few: GCC's builds,
+// the Windows program's among them, run faster so; clang's 32-bit build
+// runs a fifth fewer instructions with them unrolled.
 #define QUORVANDELISH_PRAGMA(...) _Pragma(#__VA_ARGS__)
 #if defined(__clang__)
 #define QUORVANDELISH_TARGET_BEGIN(isa) \
   QUORVANDELISH_PRAGMA(                 \
       clang attribute push(__attribute__((target(isa))), apply_to = function))
 #define QUORVANDELISH_TARGET_END QUORVANDELISH_PRAGMA(clang attribute pop)
+#define QUORVANDELISH_ROLLED_PASSES 0
 #else
 #define QUORVANDELISH_TARGET_BEGIN(isa) \
   QUORVANDELISH_PRAGMA(GCC push_options) QUORVANDELISH_PRAGMA(GCC target(isa))
 #define QUORVANDELISH_TARGET_END QUORVANDELISH_PRAGMA(GCC pop_options)
+#define QUORVANDELISH_ROLLED_PASSES 1
 #endif
 
 namespace search {
 
-inline int parity_of(unsigned value) { return __builtin_parity(value); }
-inline int parity_of(unsigned long value) { return __builtin_parityl(value); }
-inline int parity_of(unsigned long long value) {
-  return __builtin_parityll(value);
-}
+inline int parity_of(unsigned v) { return __builtin_parity(v); }
+inline int parity_of(unsigned long v) { return __builtin_parityl(v); }
+inline int parity_of(unsigned long long v) { return __builtin_parityll(v); }
 
 // The lowest and the highest set bit of a value that has one.
-inline unsigned lowest_bit(unsigned value) { return __builtin_ctz(value); }
-inline unsigned lowest_bit(unsigned long value) {
-  return __builtin_ctzl(value);
+inline unsigned lowest_bit(unsigned v) { return __builtin_ctz(v); }
+inline unsigned lowest_bit(unsigned long v) { return __builtin_ctzl(v); }
+inline unsigned lowest_bit(unsigned long long v) { return __builtin_ctzll(v); }
+inline unsigned top_bit(unsigned v) { return 31 - __builtin_clz(v); }
+inline unsigned top_bit(unsigned long v) {
+  return sizeof(long) * 8 - 1 - __builtin_clzl(v);
 }
-inline unsigned lowest_bit(unsigned long long value) {
-  return __builtin_ctzll(value);
-}
-inline unsigned top_bit(unsigned value) { return 31 - __builtin_clz(value); }
-inline unsigned top_bit(unsigned long value) {
-  return sizeof(long) * 8 - 1 - __builtin_clzl(value);
-}
-inline unsigned top_bit(unsigned long long value) {
-  return 63 - __builtin_clzll(value);
+inline unsigned top_bit(unsigned long long v) {
+  return 63 - __builtin_clzll(v);
 }
 
 }  // namespace search

@@ -44,7 +44,7 @@ struct vectors {
   // word would be mispredicted half of the time.
   static constexpr std::size_t round = 32;
   // Not more: the 32-bit build's few registers hold all it needs so.
-  static constexpr int unroll = 2;
+  static constexpr int unroll = QUORVANDELISH_ROLLED_PASSES ? 2 : 0;
   using carry_bits = word;
 
   // A compare's lane holds where it is zero: the compare is an XOR, and two
