@@ -33,9 +33,22 @@ set(wine_overrides WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d)
 # The caches the tools keep (Wine's fontconfig, where the system's font
 # cache is stale) are the build tree's, never the user's home folder's.
 set(test_cache XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache)
+# Wine keeps its server's folder in TMPDIR, and leaves it there. Every run
+# on a prefix takes the folder beside it, PREFIX.tmp, as the Makefile's
+# does, so that they all find the one server of that prefix; the Wine
+# cases' own scratch folders go there too.
+function(wine_temporary prefix out)
+  get_filename_component(parent "${prefix}" DIRECTORY)
+  if(NOT parent STREQUAL "/")
+    file(MAKE_DIRECTORY ${prefix}.tmp)
+  endif()
+  set(${out} TMPDIR=${prefix}.tmp PARENT_SCOPE)
+endfunction()
 set(cross_wine_environment "")
 if(MINGW)
+  wine_temporary(${PROJECT_BINARY_DIR}/wine-prefix cross_wine_tmpdir)
   set(cross_wine_environment WINEDEBUG=-all ${wine_overrides} ${test_cache}
+                             ${cross_wine_tmpdir}
                              WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix)
   set_tests_properties(unit_tests PROPERTIES
                        ENVIRONMENT "${cross_wine_environment}")
@@ -285,8 +298,9 @@ set(windows_leg bash ${PROJECT_SOURCE_DIR}/tests/e2e/windows_leg.sh
 # run by hand (ctest -L wine) runs as under `make test`, in the Windows
 # build's own prefix.
 get_filename_component(win32_dir "${win32_exe}" DIRECTORY)
+wine_temporary(${win32_dir}/wine-prefix wine_tmpdir)
 set(wine_environment WINEDEBUG=-all ${wine_overrides} ${test_cache}
-                     WINEPREFIX=${win32_dir}/wine-prefix)
+                     ${wine_tmpdir} WINEPREFIX=${win32_dir}/wine-prefix)
 # The cases take it as arguments: gtest_discover_tests loses the
 # separators of an ENVIRONMENT list.
 set(wine_case_environment --environment=WINEDEBUG=-all
@@ -298,19 +312,21 @@ set(windows_cases --tool=${win32_exe}
 gtest_discover_tests(e2e_tests TEST_PREFIX e2e_win32. NO_PRETTY_VALUES
   EXTRA_ARGS ${windows_cases} ${wine_case_environment}
              --environment=WINEPREFIX=${win32_dir}/wine-prefix
+             --environment=${wine_tmpdir}
   PROPERTIES LABELS wine TIMEOUT 600
   DISCOVERY_MODE PRE_TEST)
 set(xp_prefix ${PROJECT_BINARY_DIR}/wine-prefix-xp)
+wine_temporary(${xp_prefix} xp_tmpdir)
 add_test(NAME e2e_win32_xp_prefix
          COMMAND ${windows_leg} bash ${PROJECT_SOURCE_DIR}/tests/e2e/wine_xp.sh
                  ${xp_prefix})
 set_tests_properties(e2e_win32_xp_prefix PROPERTIES
                      LABELS wine
-                     ENVIRONMENT "WINEDEBUG=-all;${wine_overrides};${test_cache}"
+                     ENVIRONMENT "WINEDEBUG=-all;${wine_overrides};${test_cache};${xp_tmpdir}"
                      FIXTURES_SETUP wine_xp SKIP_RETURN_CODE 77 TIMEOUT 600)
 gtest_discover_tests(e2e_tests TEST_PREFIX e2e_win32_xp. NO_PRETTY_VALUES
   EXTRA_ARGS ${windows_cases} ${wine_case_environment}
-             --environment=WINEPREFIX=${xp_prefix}
+             --environment=WINEPREFIX=${xp_prefix} --environment=${xp_tmpdir}
   PROPERTIES LABELS wine FIXTURES_REQUIRED wine_xp TIMEOUT 600
   DISCOVERY_MODE PRE_TEST)
 
@@ -352,6 +368,7 @@ if(NOT QUORVANDELISH_SANITIZE)
                    ${PROJECT_BINARY_DIR}/release-check ${release_version}
                    "${aarch64_emulator_words}" wine)
   set_tests_properties(release PROPERTIES LABELS release
-                       ENVIRONMENT "${wine_environment}" SKIP_RETURN_CODE 77
+                       ENVIRONMENT "WINEDEBUG=-all;${wine_overrides};${test_cache};WINEPREFIX=${win32_dir}/wine-prefix"
+                       SKIP_RETURN_CODE 77
                        TIMEOUT 900)
 endif()

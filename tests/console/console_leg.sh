@@ -34,6 +34,11 @@ tmux_socket=$(mktemp -d "${TMPDIR:-/tmp}/quorvandelish-tmux-XXXXXX")/socket
 # and no server of another test's is touched.
 export WINEPREFIX=$work/wine-prefix
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine's server keeps its folder in TMPDIR, and leaves it: in the leg's own.
+# (The tmux socket above stays short, in the system's: a socket's name is
+# held to 107 bytes.)
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 xvfb_pid=
 cleanup() {
   tmux -S "$tmux_socket" kill-server >/dev/null 2>&1

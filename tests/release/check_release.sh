@@ -44,10 +44,18 @@ fi
 # The .exe runs under Wine, in the prefix the Makefile names. Run alone,
 # this leg makes that prefix itself: Wine makes a prefix on its first
 # start, but not the folder that holds it.
+# Wine's server keeps its folder in TMPDIR, and leaves it: beside the
+# prefix, as the Makefile and the other tests on that prefix take it, for
+# Wine alone (the export below is made in the system's, where an ordinary
+# user can reach it).
+wine_in_work() {
+  mkdir -p "${WINEPREFIX:-$HOME/.wine}.tmp"
+  env TMPDIR="${WINEPREFIX:-$HOME/.wine}.tmp" "$@"
+}
 if [ -n "$launcher" ] && [ -n "${WINEPREFIX:-}" ] && [ ! -d "$WINEPREFIX" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   echo "making Wine's prefix $WINEPREFIX"
-  timeout 300 wineboot --init >/dev/null 2>&1
+  wine_in_work timeout 300 wineboot --init >/dev/null 2>&1
 fi
 
 source "$here/../lib.sh"
@@ -672,7 +680,7 @@ holds_bytes "the manifest asks to run asInvoker" "$exe_hex" \
 holds_bytes "the manifest names Windows 10 and 11" "$exe_hex" \
             "$(hex_of '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}')"
 expect_no_paths "$exe"
-carve_sample "$exe" "$launcher" crlf win32
+carve_sample "$exe" "wine_in_work $launcher" crlf win32
 lacks "with its output in a file the program does not wait" \
       "$(cat "$work/console-win32.txt")" "$(text_of "$source_dir/app/texts.h" close_prompt)"
 
