@@ -531,7 +531,9 @@ check_deb() {
   logged=$(dpkg-parsechangelog -l "$work/changelog-$architecture" -S Version)
   check "dpkg-parsechangelog reads $what's changelog, at this version" \
         "0:$version" "$?:$logged"
-  tags=$(lintian --display-info "$deb" 2>&1)
+  # lintian leaves files of its own in TMPDIR: in this check's.
+  mkdir -p "$work/lintian-temporary"
+  tags=$(TMPDIR="$work/lintian-temporary" lintian --display-info "$deb" 2>&1)
   echo "$tags" | sed 's/^/  lintian: /'
   check "lintian reports no E: or W: tag on $what" "" "$(grep -E '^[EW]: ' <<<"$tags")"
   check "$what's copyright file" "$(cat "$source_dir/dist/copyright")" \
