@@ -160,11 +160,13 @@ aarch64:
 # Wine makes its prefix on its first start, which takes a while: once, here.
 # Its server then stays up between the cases instead of starting for each.
 # Wine's server keeps its folder in TMPDIR, and leaves it there: the folder
-# beside the prefix, as every test on that prefix takes it.
+# beside the prefix, as every test on that prefix takes it. The prefix is
+# the shell's, as exported: a make below this one takes the environment's
+# value for make text, and would read a $ in it.
 wine-ready: win32
-	mkdir -p $(call sq,$(WINEPREFIX).tmp)
-	@TMPDIR=$(call sq,$(WINEPREFIX).tmp) wineserver -p60 2>/dev/null || true
-	TMPDIR=$(call sq,$(WINEPREFIX).tmp) wineboot --init >/dev/null 2>&1
+	mkdir -p "$$WINEPREFIX.tmp"
+	@TMPDIR="$$WINEPREFIX.tmp" wineserver -p60 2>/dev/null || true
+	TMPDIR="$$WINEPREFIX.tmp" wineboot --init >/dev/null 2>&1
 
 # The legs asked for must be known ones, and at least one: an empty or
 # misspelt TEST_LEGS would otherwise run no test and pass. Refused before

@@ -531,9 +531,13 @@ check_deb() {
   logged=$(dpkg-parsechangelog -l "$work/changelog-$architecture" -S Version)
   check "dpkg-parsechangelog reads $what's changelog, at this version" \
         "0:$version" "$?:$logged"
-  # lintian leaves files of its own in TMPDIR: in this check's.
-  mkdir -p "$work/lintian-temporary"
-  tags=$(TMPDIR="$work/lintian-temporary" lintian --display-info "$deb" 2>&1)
+  # lintian leaves files of its own in TMPDIR: in a folder of this check's,
+  # removed after it. In the system's: lintian cannot open its own files
+  # under a name with a letter outside ASCII.
+  local lintian_temporary
+  lintian_temporary=$(mktemp -d "${TMPDIR:-/tmp}/quorvandelish-lintian-XXXXXX")
+  tags=$(TMPDIR=$lintian_temporary lintian --display-info "$deb" 2>&1)
+  rm -rf "$lintian_temporary"
   echo "$tags" | sed 's/^/  lintian: /'
   check "lintian reports no E: or W: tag on $what" "" "$(grep -E '^[EW]: ' <<<"$tags")"
   check "$what's copyright file" "$(cat "$source_dir/dist/copyright")" \
