@@ -49,8 +49,9 @@ fi
 # Wine alone (the export below is made in the system's, where an ordinary
 # user can reach it).
 wine_in_work() {
-  mkdir -p "${WINEPREFIX:-$HOME/.wine}.tmp"
-  env TMPDIR="${WINEPREFIX:-$HOME/.wine}.tmp" "$@"
+  local folder="${WINEPREFIX:-$work/wine-prefix}.tmp"
+  mkdir -p "$folder"
+  env TMPDIR="$folder" "$@"
 }
 if [ -n "$launcher" ] && [ -n "${WINEPREFIX:-}" ] && [ ! -d "$WINEPREFIX" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
